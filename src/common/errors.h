@@ -1,0 +1,47 @@
+#pragma once
+// Run-time errors of the card: a number and a fixed message, thrown where the fault is found.
+
+#include <cstdint>
+#include <exception>
+#include <string_view>
+
+namespace xmas {
+
+enum class ErrorCode : int {
+  IllegalFunctionCall = 5,
+  Overflow = 6,
+  OutOfMemory = 7,
+  SubscriptOutOfRange = 9,
+  TypeMismatch = 13,
+  FileNotFound = 53,
+  InputPastEndOfFile = 62,
+  PathNotFound = 76,
+  OutOfStackSpace = 0,  // has no number of its own
+};
+
+std::string_view errorMessage(ErrorCode code);
+
+class CardError : public std::exception {
+ public:
+  explicit CardError(ErrorCode code) : code_(code) {}
+  ErrorCode code() const { return code_; }
+  // The error's number, 0 for one without a number.
+  int number() const { return static_cast<int>(code_); }
+  std::string_view message() const { return errorMessage(code_); }
+  // What the program ends with: the error's number, or 1 when it has none; never 0.
+  int exitStatus() const { return number() == 0 ? 1 : number(); }
+  const char* what() const noexcept override { return errorMessage(code_).data(); }
+
+ private:
+  ErrorCode code_;
+};
+
+[[noreturn]] void raise(ErrorCode code);
+
+// Thrown to end the program normally from deep inside the card flow (the exit choice, a closed
+// window, the end of a headless run). main catches it and returns the status.
+struct ProgramExit {
+  int status = 0;
+};
+
+}  // namespace xmas

@@ -1,0 +1,126 @@
+#pragma once
+// The one boundary between the card and the outside world. The core (app, display, vectext,
+// music) reaches the screen, the pointer, the keyboard, the clock, the timer tick and the
+// speaker only through this interface. Backends: sdl/ (a window, real sound, real input) and
+// headless/ (a virtual clock, scripted input, file outputs).
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace xmas {
+
+constexpr int PAGE_WIDTH = 640;
+constexpr int PAGE_HEIGHT = 350;
+constexpr int PLANE_COUNT = 4;
+constexpr int PLANE_STRIDE = 80;      // bytes per plane row; bit 7 of byte k is x = 8k
+constexpr int PLANE_BYTES = 32768;    // rows 0..349 use the first 28000 bytes
+constexpr int PLANE_USED_BYTES = PLANE_STRIDE * PAGE_HEIGHT;
+
+// What the display shows in the card mode: the visual page's four planes and the 16-entry
+// palette of 6-bit colour values. The pointers stay valid, and the platform reads the live
+// memory whenever it presents, so drawing needs no notification.
+struct DisplayView {
+  const uint8_t* planes[PLANE_COUNT] = {};
+  const uint8_t* palette = nullptr;  // 16 entries
+};
+
+// The 80 x 25 text screen: character and attribute byte per cell, row-major.
+constexpr int TEXT_COLUMNS = 80;
+constexpr int TEXT_ROWS = 25;
+struct TextCell {
+  uint8_t character = ' ';
+  uint8_t attribute = 7;
+};
+using TextCells = std::array<TextCell, TEXT_COLUMNS * TEXT_ROWS>;
+
+// The pointer driver's four register words, in and out.
+struct MouseRegisters {
+  uint16_t ax = 0;
+  uint16_t bx = 0;
+  uint16_t cx = 0;
+  uint16_t dx = 0;
+};
+
+struct TimeOfDay {
+  uint8_t hours = 0;       // 0..23
+  uint8_t minutes = 0;     // 0..59
+  uint8_t seconds = 0;     // 0..59
+  uint8_t hundredths = 0;  // 0..99
+};
+
+// The player's tick: 1193180 / 2048 times a second while taken. Called on the tick's own
+// context (the audio thread in a window); everything it shares is guarded by holdTick().
+using TickHandler = void (*)(void* context);
+
+constexpr uint32_t TIMER_CLOCK_HZ = 1193180;
+constexpr uint32_t PLAYER_TICK_DIVISOR = 2048;
+
+// Card events for tracing and for the headless pass shots.
+enum class CardEvent {
+  SnowPass,     // value: the pass number that just ended (1, 2, ...)
+  MenuOpened,   // value: 0
+  MenuChoice,   // value: the MenuChoice
+  PhraseStep,   // value: the phrase step queued
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Display. showCard(view) enters or updates the card mode's output; showText(cells) is the
+  // text mode (the window, if any, closes). Both may be called again at any time.
+  virtual void showCard(const DisplayView& view) = 0;
+  virtual void showText(const TextCells& cells, int cursorRow, int cursorColumn) = 0;
+
+  // The pointer driver, functions 0..4 in ax, with the register contract of the card.
+  virtual void mouseService(MouseRegisters& registers) = 0;
+
+  // One key without waiting: "" when none, one character code, or 0 and a PC scan code.
+  virtual std::string readKey() = 0;
+
+  virtual TimeOfDay timeOfDay() = 0;
+
+  // Called at every step boundary of the card flow: pumps window events and delivers what
+  // the platform owes (presenting a changed page, due headless ticks). Never blocks.
+  virtual void pumpEvents() = 0;
+  // Called in every pass of every waiting loop: sleeps about a millisecond in a window,
+  // advances the virtual clock by 1 ms headless.
+  virtual void idle() = 0;
+  // True once the user has asked to close the window; the card then ends as on "EXIT PROGRAM".
+  virtual bool closeRequested() = 0;
+  // Whether a key can still come to answer the fatal error report.
+  virtual bool canWaitForKey() = 0;
+
+  // The timer tick. takeTick starts calling handler(context) at the player rate; releaseTick
+  // stops it (it may be called from inside the handler). holdTick/letTickRun bracket every
+  // change the card flow makes to what the handler shares; they nest and may be called from
+  // the handler itself.
+  virtual void takeTick(TickHandler handler, void* context) = 0;
+  virtual void releaseTick() = 0;
+  virtual void holdTick() = 0;
+  virtual void letTickRun() = 0;
+
+  // The square-wave tone generator: frequency 1193180 / divisor while connected.
+  virtual void setToneDivisor(uint16_t divisor) = 0;
+  virtual void connectSpeaker(bool connected) = 0;
+
+  // Every entry the player takes (for the tone log); called on the tick's context.
+  virtual void toneEntryTaken(bool /*counted*/, uint16_t /*ticks*/, uint16_t /*divisor*/) {}
+  // Card events (trace, pass shots).
+  virtual void cardEvent(CardEvent /*event*/, int /*value*/) {}
+};
+
+// Holds the tick off for the lifetime of the guard.
+class TickHold {
+ public:
+  explicit TickHold(Platform& platform) : platform_(platform) { platform_.holdTick(); }
+  ~TickHold() { platform_.letTickRun(); }
+  TickHold(const TickHold&) = delete;
+  TickHold& operator=(const TickHold&) = delete;
+
+ private:
+  Platform& platform_;
+};
+
+}  // namespace xmas
