@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <source_location>
 #include <string_view>
 
 namespace xmas {
@@ -23,7 +24,9 @@ std::string_view errorMessage(ErrorCode code);
 
 class CardError : public std::exception {
  public:
-  explicit CardError(ErrorCode code) : code_(code) {}
+  explicit CardError(ErrorCode code,
+                     std::source_location where = std::source_location::current())
+      : code_(code), where_(where) {}
   ErrorCode code() const { return code_; }
   // The error's number, 0 for one without a number.
   int number() const { return static_cast<int>(code_); }
@@ -31,12 +34,16 @@ class CardError : public std::exception {
   // What the program ends with: the error's number, or 1 when it has none; never 0.
   int exitStatus() const { return number() == 0 ? 1 : number(); }
   const char* what() const noexcept override { return errorMessage(code_).data(); }
+  // The code position that raised it, for the fatal report.
+  const std::source_location& where() const { return where_; }
 
  private:
   ErrorCode code_;
+  std::source_location where_;
 };
 
-[[noreturn]] void raise(ErrorCode code);
+[[noreturn]] void raise(ErrorCode code,
+                        std::source_location where = std::source_location::current());
 
 // Thrown to end the program normally from deep inside the card flow (the exit choice, a closed
 // window, the end of a headless run). main catches it and returns the status.

@@ -39,7 +39,9 @@ void playEventOff(PlayEvent& e) {
 }
 
 void pollEvents(PlayEvent& e) {
-  if (e.signalled.exchange(false) && (e.on || e.stopped)) {
+  // A plain load first: this runs at every step of the card, and the exchange is rarely needed.
+  if (e.signalled.load(std::memory_order_relaxed) && e.signalled.exchange(false) &&
+      (e.on || e.stopped)) {
     e.pending = true;
     if (e.on && !e.stopped && e.handler) e.scheduled = true;
   }

@@ -80,6 +80,13 @@ class Platform {
   virtual std::string readKey() = 0;
 
   virtual TimeOfDay timeOfDay() = 0;
+  // A steady clock for pacing the snow, in microseconds from an arbitrary start. By default
+  // derived from the time of day; backends with a finer clock override it.
+  virtual int64_t steadyMicroseconds() {
+    const TimeOfDay t = timeOfDay();
+    return ((int64_t{t.hours} * 60 + t.minutes) * 60 + t.seconds) * 1000000 +
+           int64_t{t.hundredths} * 10000;
+  }
 
   // Called at every step boundary of the card flow: pumps window events and delivers what
   // the platform owes (presenting a changed page, due headless ticks). Never blocks.
@@ -104,6 +111,10 @@ class Platform {
   // The square-wave tone generator: frequency 1193180 / divisor while connected.
   virtual void setToneDivisor(uint16_t divisor) = 0;
   virtual void connectSpeaker(bool connected) = 0;
+
+  // The end of the program: the tick given back, the speaker silent, the window closed, the
+  // outputs written. Called once, last.
+  virtual void endProgram(int status) = 0;
 
   // Every entry the player takes (for the tone log); called on the tick's context.
   virtual void toneEntryTaken(bool /*counted*/, uint16_t /*ticks*/, uint16_t /*divisor*/) {}

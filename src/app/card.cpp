@@ -1,0 +1,28 @@
+#include "app/card.h"
+
+#include "app/startup.h"
+
+namespace xmas {
+
+Card::Card(Platform& platform_, Surface& surface_, CardOptions options_)
+    : platform(platform_),
+      surface(surface_),
+      options(std::move(options_)),
+      musicQueue(platform_, playEvent) {
+  surface.platform = &platform;
+}
+
+void cardStep(Card& card) { pollEvents(card.playEvent); }
+
+void cardPump(Card& card) {
+  card.platform.pumpEvents();
+  if (card.platform.closeRequested()) endProgram(card);
+  pollEvents(card.playEvent);
+}
+
+void cardIdle(Card& card) {
+  cardPump(card);
+  card.platform.idle();
+}
+
+}  // namespace xmas

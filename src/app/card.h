@@ -1,0 +1,66 @@
+#pragma once
+// The card's records, each existing once per run, and the step boundaries of the card flow.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "display/surface.h"
+#include "music/carol_sequence.h"
+#include "music/music_interpreter.h"
+#include "music/music_queue.h"
+#include "music/play_event.h"
+#include "platform/platform.h"
+
+namespace xmas {
+
+constexpr int FLAKE_COUNT = 200;
+
+struct Flake {
+  int16_t x = 0;      // left pixel column, 1..640
+  int16_t y = 0;      // lower pixel row, 0..350
+  int16_t speed = 0;  // pixels per pass, 1..5
+};
+
+// Indexed 1..FLAKE_COUNT; slot 0 is never used.
+using FlakeTable = std::array<Flake, FLAKE_COUNT + 1>;
+
+// The fixed 24-bit sequence behind the snowfall; never reseeded.
+struct RandomSequence {
+  uint32_t seed = 0x50000;
+};
+
+struct CardOptions {
+  std::string picturePath = "xmas.ddr";
+  int passesPerSecond = 30;  // 0: unpaced
+};
+
+struct Card {
+  Card(Platform& platform, Surface& surface, CardOptions options = {});
+  Card(const Card&) = delete;
+  Card& operator=(const Card&) = delete;
+
+  Platform& platform;
+  Surface& surface;
+  CardOptions options;
+  PlayEvent playEvent;
+  MusicQueue musicQueue;
+  MusicState musicState;
+  CarolSequence carols;
+  RandomSequence random;
+  FlakeTable flakes{};
+  std::string mouseCode;
+  int16_t referenceX = 0;  // the pointer position against which movement is detected
+  int16_t referenceY = 0;
+  int32_t passNumber = 0;
+};
+
+// A step boundary of the card flow: a due play event is delivered here.
+void cardStep(Card& card);
+// A step boundary that also lets the platform pump its window events; a closed window ends the
+// card as "EXIT PROGRAM" does.
+void cardPump(Card& card);
+// One pass of a waiting loop: a pumping step boundary, then the platform's idle.
+void cardIdle(Card& card);
+
+}  // namespace xmas

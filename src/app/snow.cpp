@@ -1,0 +1,139 @@
+#include "app/snow.h"
+
+#include "app/input.h"
+#include "app/menu.h"
+#include "app/startup.h"
+#include "app/timing.h"
+#include "display/primitives.h"
+#include "music/carol_sequence.h"
+#include "music/music_interpreter.h"
+
+namespace xmas {
+
+void startSnowAndMusic(Card& card) {
+  cardStep(card);
+  card.flakes = FlakeTable{};
+  cardStep(card);
+  armPlayEvent(card.playEvent, 1,
+               [&card] { playNextPhrase(card.carols, card.musicState, card.musicQueue); });
+  cardStep(card);
+  playEventOn(card.playEvent);
+  cardStep(card);
+  // Five short rests start the chain of play events: the first fires as the fifth begins.
+  playMusic(card.musicState, card.musicQueue, "mbp32p32p32p32p32");
+  card.carols.phraseCounter = 0;
+  initFlakes(card);
+  cardStep(card);
+  const MouseState m = mouseStatus(card.platform);
+  card.referenceX = m.x;
+  card.referenceY = m.y;
+}
+
+void initFlakes(Card& card) {
+  for (int i = 1; i <= FLAKE_COUNT; ++i) {
+    cardStep(card);
+    Flake& f = card.flakes[i];
+    f.x = randomCoordinate(card.random, 640);
+    f.y = randomCoordinate(card.random, 350);
+    f.speed = randomCoordinate(card.random, 5);
+  }
+}
+
+void stepFlakes(Card& card) {
+  Surface& s = card.surface;
+  for (int i = 1; i <= FLAKE_COUNT; ++i) {
+    cardStep(card);
+    Flake& f = card.flakes[i];
+    f.y = static_cast<int16_t>(f.y + f.speed);
+    if (f.y > 350) {
+      f.y = 0;
+      f.x = randomCoordinate(card.random, 640);  // a fresh column; the speed stays
+    }
+    const auto x1 = static_cast<int16_t>(f.x + 1);
+    const auto above = static_cast<int16_t>(f.y - 1);
+    setPixel(s, x1, above, 0);
+    setPixel(s, f.x, above, 8);
+    setPixel(s, x1, f.y, 7);
+    setPixel(s, f.x, f.y, 15);
+  }
+}
+
+namespace {
+
+// Waits until the next pass is due; a late pass starts the schedule afresh rather than racing
+// to catch up.
+void paceSnow(Card& card, int64_t& nextPassAt) {
+  const int fps = card.options.passesPerSecond;
+  if (fps <= 0) {
+    cardIdle(card);
+    return;
+  }
+  const int64_t interval = 1000000 / fps;
+  nextPassAt += interval;
+  int64_t now = card.platform.steadyMicroseconds();
+  if (now - nextPassAt > interval) nextPassAt = now;
+  while (now < nextPassAt) {
+    cardIdle(card);
+    now = card.platform.steadyMicroseconds();
+  }
+}
+
+void actOnMenu(Card& card) {
+  Platform& p = card.platform;
+  cardStep(card);
+  mouseShow(p);
+  p.cardEvent(CardEvent::MenuOpened, 0);
+  const MenuChoice choice = runMenu(card);
+  p.cardEvent(CardEvent::MenuChoice, choice);
+  cardStep(card);
+  switch (choice) {
+    case MENU_EXIT_PROGRAM:
+      endProgram(card);
+    case MENU_STOP_MUSIC:
+      playEventStop(card.playEvent);
+      break;
+    case MENU_RESUME_MUSIC:
+      playEventOn(card.playEvent);
+      break;
+    case MENU_CANCEL:
+      break;
+  }
+  cardStep(card);
+  mouseHide(p);
+  cardStep(card);
+  // The reference is taken before the pause, so a pointer moved during it opens the menu again.
+  const MouseState m = mouseStatus(p);
+  card.referenceX = m.x;
+  card.referenceY = m.y;
+  waitSeconds(card, 1.0f);
+}
+
+}  // namespace
+
+void runMainLoop(Card& card) {
+  Platform& p = card.platform;
+  int64_t nextPassAt = p.steadyMicroseconds();
+  for (;;) {
+    cardPump(card);
+    const std::string key = readKey(p);
+    cardStep(card);
+    const MouseState m = mouseStatus(p);
+    int16_t x1 = m.x;
+    const int16_t y1 = m.y;
+    cardStep(card);
+    if (!key.empty()) x1 = static_cast<int16_t>(x1 + 1);  // a pending key counts as a move
+    cardStep(card);
+    copyPage(card.surface, 1, 0);
+    stepFlakes(card);
+    p.cardEvent(CardEvent::SnowPass, ++card.passNumber);
+    cardStep(card);
+    if (x1 != card.referenceX || y1 != card.referenceY) {
+      actOnMenu(card);
+      nextPassAt = p.steadyMicroseconds();
+      continue;
+    }
+    paceSnow(card, nextPassAt);
+  }
+}
+
+}  // namespace xmas

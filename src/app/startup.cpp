@@ -1,0 +1,62 @@
+#include "app/startup.h"
+
+#include "app/input.h"
+#include "app/snow.h"
+#include "app/title_screen.h"
+#include "common/errors.h"
+#include "common/numbers.h"
+#include "display/picture_loader.h"
+
+namespace xmas {
+
+std::string buildMouseCode() {
+  std::string code(MOUSE_CODE_BYTES, ' ');
+  int position = 0;
+  for (std::string_view line : MOUSE_CODE_TEXT) {
+    while (!line.empty() && position < MOUSE_CODE_BYTES) {
+      const std::size_t comma = line.find(',');
+      std::string_view value = line.substr(0, comma);
+      line = comma == std::string_view::npos ? std::string_view{} : line.substr(comma + 1);
+      while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+      // The hexadecimal conversion stops at the first character that is no hexadecimal digit,
+      // so the blanks and the remark after the last value of a line add nothing.
+      const int16_t byte = roundToInteger(parseNumber("&H" + std::string(value)));
+      if (byte < 0 || byte > 255) raise(ErrorCode::IllegalFunctionCall);
+      code[position++] = static_cast<char>(byte);
+    }
+  }
+  return code;
+}
+
+void showNoMouseScreen(Card& card) {
+  Surface& s = card.surface;
+  clearScreen(s);
+  setColors(s, 23);
+  printText(s.text, "No pointing device found!", false);
+  setColors(s, 1);
+  printText(s.text, std::string(45, ' ') + "Xelbix(99)", true);
+  setColors(s, 15);
+  printText(s.text, "Sorry, this program requires a mouse.", true);
+  setColors(s, 7);
+  printText(s.text, "Please load the DOS mouse drivers then reboot.", true);
+  printText(s.text, "", true);
+  presentDisplay(s);
+  throw ProgramExit{0};
+}
+
+void endProgram(Card& card) {
+  playEventStop(card.playEvent);
+  card.playEvent.ending = true;
+  setTextScreen(card.surface);
+  throw ProgramExit{0};
+}
+
+void runCard(Card& card) {
+  card.mouseCode = buildMouseCode();
+  if (mouseReset(card.platform) != -1) showNoMouseScreen(card);
+  showTitleScreen(card);
+  startSnowAndMusic(card);
+  runMainLoop(card);
+}
+
+}  // namespace xmas

@@ -1,0 +1,66 @@
+#include "platform/page_pixels.h"
+
+#include <array>
+#include <cstring>
+
+namespace xmas {
+
+uint32_t colorValueToArgb(uint8_t value) {
+  auto channel = [value](int twoThirdsBit, int oneThirdBit) {
+    return static_cast<uint32_t>(170 * ((value >> twoThirdsBit) & 1) +
+                                 85 * ((value >> oneThirdBit) & 1));
+  };
+  return 0xFF000000u | channel(2, 5) << 16 | channel(1, 4) << 8 | channel(0, 3);
+}
+
+namespace {
+
+// Each plane byte spread to eight bytes of 0 or 1, leftmost pixel (bit 7) in the lowest byte,
+// so four spread planes combine into eight colour indices with shifts and ors.
+constexpr std::array<uint64_t, 256> makeSpread() {
+  std::array<uint64_t, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>((b >> (7 - i)) & 1) << (8 * i);
+    table[b] = v;
+  }
+  return table;
+}
+constexpr std::array<uint64_t, 256> SPREAD = makeSpread();
+
+template <typename Emit>
+void forEachIndexOctet(const DisplayView& view, Emit emit) {
+  for (int offset = 0; offset < PLANE_USED_BYTES; ++offset) {
+    const uint64_t indices = SPREAD[view.planes[0][offset]] | SPREAD[view.planes[1][offset]] << 1 |
+                             SPREAD[view.planes[2][offset]] << 2 |
+                             SPREAD[view.planes[3][offset]] << 3;
+    emit(offset * 8, indices);
+  }
+}
+
+}  // namespace
+
+void pageToArgb(const DisplayView& view, uint32_t* out) {
+  std::array<uint32_t, 16> colours;
+  for (int i = 0; i < 16; ++i) colours[i] = colorValueToArgb(view.palette[i]);
+  forEachIndexOctet(view, [&](int pixel, uint64_t indices) {
+    uint32_t* p = out + pixel;
+    for (int i = 0; i < 8; ++i) p[i] = colours[(indices >> (8 * i)) & 0xF];
+  });
+}
+
+void pageToRgb(const DisplayView& view, uint8_t* out) {
+  std::array<uint32_t, 16> colours;
+  for (int i = 0; i < 16; ++i) colours[i] = colorValueToArgb(view.palette[i]);
+  forEachIndexOctet(view, [&](int pixel, uint64_t indices) {
+    uint8_t* p = out + pixel * 3;
+    for (int i = 0; i < 8; ++i) {
+      const uint32_t c = colours[(indices >> (8 * i)) & 0xF];
+      p[3 * i] = static_cast<uint8_t>(c >> 16);
+      p[3 * i + 1] = static_cast<uint8_t>(c >> 8);
+      p[3 * i + 2] = static_cast<uint8_t>(c);
+    }
+  });
+}
+
+}  // namespace xmas

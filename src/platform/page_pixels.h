@@ -1,0 +1,19 @@
+#pragma once
+// The shown page through the palette as true-colour pixels, for the window and for PNG files.
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace xmas {
+
+// A 6-bit colour value as 0xFFRRGGBB: a channel is 170 x its two-thirds bit (bits 0..2: blue,
+// green, red) + 85 x its one-third bit (bits 3..5).
+uint32_t colorValueToArgb(uint8_t value);
+
+// 640 x 350 pixels, row-major, each 0xFFRRGGBB (SDL's ARGB8888).
+void pageToArgb(const DisplayView& view, uint32_t* out);
+// 640 x 350 x 3 bytes, R G B.
+void pageToRgb(const DisplayView& view, uint8_t* out);
+
+}  // namespace xmas

@@ -1,0 +1,47 @@
+#include "common/numbers.h"
+
+#include <gtest/gtest.h>
+
+#include "common/errors.h"
+
+namespace xmas {
+namespace {
+
+TEST(RoundToInteger, HalvesGoToTheEvenNeighbour) {
+  struct Case {
+    double in;
+    int16_t out;
+  };
+  for (const Case c : {Case{2.5, 2}, {3.5, 4}, {-2.5, -2}, {0.5, 0}, {1.5, 2}, {2.4999, 2},
+                       {-0.6, -1}, {32767.4, 32767}, {-32768.0, -32768}}) {
+    EXPECT_EQ(roundToInteger(c.in), c.out) << c.in;
+  }
+}
+
+TEST(RoundToInteger, OutsideSixteenBitsIsOverflow) {
+  for (double v : {32767.5, 40000.0, -32768.6, 1e30}) {
+    try {
+      roundToInteger(v);
+      ADD_FAILURE() << v;
+    } catch (const CardError& e) {
+      EXPECT_EQ(e.number(), 6);
+      EXPECT_EQ(e.message(), "Overflow");
+    }
+  }
+}
+
+TEST(FloorReal, RoundsTowardMinusInfinity) {
+  EXPECT_EQ(floorReal(639.99f), 639.0f);
+  EXPECT_EQ(floorReal(-0.5f), -1.0f);
+  EXPECT_EQ(floorReal(3.0f), 3.0f);
+}
+
+TEST(CardError, ExitStatusIsTheNumberAndNeverZero) {
+  EXPECT_EQ(CardError(ErrorCode::FileNotFound).exitStatus(), 53);
+  EXPECT_EQ(CardError(ErrorCode::OutOfStackSpace).exitStatus(), 1);
+  EXPECT_EQ(CardError(ErrorCode::OutOfStackSpace).message(), "Out of stack space");
+  EXPECT_EQ(CardError(ErrorCode::InputPastEndOfFile).message(), "Input past end of file");
+}
+
+}  // namespace
+}  // namespace xmas
