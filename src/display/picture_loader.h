@@ -1,16 +1,23 @@
 #pragma once
 // The picture file: count/value records that run-length encode five 640 x 70 image blocks.
 
+#include <array>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <string_view>
 
+#include "display/picture_number.h"
+#include "display/picture_record.h"
 #include "display/surface.h"
 
 namespace xmas {
 
 constexpr int STRIP_COUNT = 5;
 constexpr int STRIP_WORDS = 22405;
+// Where each strip's block goes. The fifth starts one row early and is ORed onto the fourth's
+// last row; row 349 is never drawn.
+constexpr std::array<int16_t, STRIP_COUNT> STRIP_ROWS = {0, 70, 140, 210, 279};
 
 // Draws the picture file onto the active page. Errors: "File not found", "Path not found",
 // "Input past end of file", "Illegal function call", "Overflow".
@@ -18,7 +25,11 @@ void loadPicture(Surface& surface, const std::string& fileName);
 // The same from bytes already in memory (the fuzzer and the tools).
 void loadPictureBytes(Surface& surface, std::string_view bytes);
 
-// The value of the longest start of text that forms a number, 0 when none does.
-double parseNumber(std::string_view text);
+// The file opened for reading: "Path not found" when its directory is missing, otherwise
+// "File not found" when it cannot be opened as a file.
+std::filebuf openPictureFile(const std::string& fileName);
+// Reads the five strips from records and puts each on the active page as it completes.
+// "Illegal function call" also for a record that would store outside the strip buffer.
+void drawPicture(Surface& surface, PictureRecordReader& records);
 
 }  // namespace xmas

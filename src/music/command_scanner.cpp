@@ -8,8 +8,12 @@ namespace xmas {
 
 namespace {
 constexpr int MAX_DIGITS = 5;
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 }  // namespace
 
 CommandScanner::CommandScanner(std::string_view text, const VariableResolver* resolver)
@@ -30,7 +34,9 @@ std::optional<char> CommandScanner::fetch() {
   return c;
 }
 
-void CommandScanner::putBack() { top().position = lastFetchStart_; }
+void CommandScanner::putBack() {
+  top().position = lastFetchStart_;
+}
 
 bool CommandScanner::nextCommandAvailable() {
   for (;;) {
@@ -43,7 +49,9 @@ bool CommandScanner::nextCommandAvailable() {
   }
 }
 
-CommandScanner::Mark CommandScanner::mark() const { return Mark{frames_.size(), top().position}; }
+CommandScanner::Mark CommandScanner::mark() const {
+  return Mark{frames_.size(), top().position};
+}
 
 void CommandScanner::reset(Mark m) {
   while (frames_.size() > m.depth) {
@@ -64,23 +72,29 @@ std::optional<int16_t> CommandScanner::readOptionalNumber() {
 }
 
 int16_t CommandScanner::readNumberFrom(char c) {
-  if (c == '+' || c == '-') {
+  // Signs chain ("--5" is 5); counted in a loop, since a string may hold thousands of them.
+  bool negate = false;
+  while (c == '+' || c == '-') {
+    if (c == '-') negate = !negate;
     const std::optional<char> next = fetch();
     if (!next) raise(ErrorCode::IllegalFunctionCall);
-    const int16_t v = readNumberFrom(*next);
-    return c == '-' ? neg16(v) : v;
+    c = *next;
   }
-  if (c == '=') {
-    const VariableValue value = readReference();
-    if (const auto* i = std::get_if<int16_t>(&value)) return *i;
-    if (const auto* f = std::get_if<float>(&value)) return roundToInteger(*f);
-    if (const auto* d = std::get_if<double>(&value)) return roundToInteger(*d);
-    raise(ErrorCode::TypeMismatch);
-  }
-  return digitsFrom(c).value;
+  const int16_t value = c == '=' ? referencedNumber() : digitsFrom(c).value;
+  return negate ? neg16(value) : value;
 }
 
-CommandScanner::Digits CommandScanner::readDigits() { return digitsFrom(fetch()); }
+int16_t CommandScanner::referencedNumber() {
+  const VariableValue value = readReference();
+  if (const auto* i = std::get_if<int16_t>(&value)) return *i;
+  if (const auto* f = std::get_if<float>(&value)) return roundToInteger(*f);
+  if (const auto* d = std::get_if<double>(&value)) return roundToInteger(*d);
+  raise(ErrorCode::TypeMismatch);
+}
+
+CommandScanner::Digits CommandScanner::readDigits() {
+  return digitsFrom(fetch());
+}
 
 CommandScanner::Digits CommandScanner::digitsFrom(std::optional<char> c) {
   Digits d;

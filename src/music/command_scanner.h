@@ -69,6 +69,7 @@ class CommandScanner {
   Frame& top() { return frames_.back(); }
   const Frame& top() const { return frames_.back(); }
   Digits digitsFrom(std::optional<char> first);
+  int16_t referencedNumber();
 
   std::deque<std::string> substrings_;  // storage for pushed texts (stable addresses)
   std::deque<Frame> frames_;

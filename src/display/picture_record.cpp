@@ -1,0 +1,65 @@
+#include "display/picture_record.h"
+
+#include "common/errors.h"
+
+namespace xmas {
+
+namespace {
+constexpr int END = -1;
+constexpr int CTRL_Z = 26;
+constexpr int CR = 13;
+constexpr int LF = 10;
+}  // namespace
+
+int PictureRecordReader::peek() {
+  if (ended_) return END;
+  const auto c = source_.sgetc();
+  if (c == std::streambuf::traits_type::eof()) return END;
+  const int byte = static_cast<unsigned char>(std::streambuf::traits_type::to_char_type(c));
+  if (byte == CTRL_Z) {
+    ended_ = true;  // nothing after it is ever read
+    return END;
+  }
+  return byte;
+}
+
+// Counts a line for every CR and every LF that does not complete a CR LF.
+void PictureRecordReader::advance() {
+  const int byte = peek();
+  if (byte == CR || (byte == LF && !lastWasCr_)) ++line_;
+  lastWasCr_ = byte == CR;
+  source_.sbumpc();
+}
+
+std::string_view PictureRecordReader::readRecord() {
+  while (peek() == ' ') advance();
+  if (peek() == END) raise(ErrorCode::InputPastEndOfFile);
+  ++recordNumber_;
+  recordLine_ = line_;
+  text_.clear();
+  bool afterDroppedLf = false;
+  for (int c = peek(); c != END; c = peek()) {
+    advance();
+    if (c == ',') break;
+    if (c == CR) {
+      if (afterDroppedLf) {
+        afterDroppedLf = false;
+        continue;
+      }
+      if (peek() == LF) advance();
+      break;
+    }
+    afterDroppedLf = c == LF;
+    if (c == LF || c == 0) continue;
+    if (text_.empty()) recordLine_ = line_;
+    text_ += static_cast<char>(c);
+  }
+  std::string_view text = text_;
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  text.remove_prefix(first);
+  text.remove_suffix(text.size() - 1 - text.find_last_not_of(' '));
+  return text;
+}
+
+}  // namespace xmas

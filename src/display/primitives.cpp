@@ -1,0 +1,285 @@
+#include "display/primitives.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "common/errors.h"
+
+namespace xmas {
+
+namespace {
+
+constexpr int32_t LAST_X = PAGE_WIDTH - 1;
+constexpr int32_t LAST_Y = PAGE_HEIGHT - 1;
+
+bool onPage(int32_t x, int32_t y) {
+  return x >= 0 && x <= LAST_X && y >= 0 && y <= LAST_Y;
+}
+
+void requireCardMode(const Surface& surface) {
+  if (!surface.inCardMode()) raise(ErrorCode::IllegalFunctionCall);
+}
+
+// The colour of drawLine, drawBox and fillBox, where -1 stands for the foreground colour.
+uint8_t lineColour(const Surface& surface, int16_t colour) {
+  return colour == -1 ? surface.foregroundColor : clampColor(colour);
+}
+
+uint8_t pixelMask(int32_t x) {
+  return static_cast<uint8_t>(0x80u >> (x & 7));
+}
+
+size_t byteIndex(int32_t x, int32_t y) {
+  return static_cast<size_t>(y * PLANE_STRIDE + x / 8);
+}
+
+// x and y must be on the page.
+void plot(Page& page, int32_t x, int32_t y, uint8_t colour) {
+  const size_t at = byteIndex(x, y);
+  const uint8_t mask = pixelMask(x);
+  for (int p = 0; p < PLANE_COUNT; ++p) {
+    uint8_t& byte = page.planes[p][at];
+    byte = ((colour >> p) & 1) != 0 ? static_cast<uint8_t>(byte | mask)
+                                    : static_cast<uint8_t>(byte & ~mask);
+  }
+}
+
+uint8_t pixelAt(const Page& page, int32_t x, int32_t y) {
+  const size_t at = byteIndex(x, y);
+  const uint8_t mask = pixelMask(x);
+  uint8_t colour = 0;
+  for (int p = 0; p < PLANE_COUNT; ++p) {
+    if ((page.planes[p][at] & mask) != 0) colour = static_cast<uint8_t>(colour | (1u << p));
+  }
+  return colour;
+}
+
+// Pixels left .. right of row y, all on the page: whole bytes inside, the end bytes masked.
+void fillSpan(Page& page, int32_t left, int32_t right, int32_t y, uint8_t colour) {
+  const int32_t firstByte = left / 8;
+  const int32_t lastByte = right / 8;
+  const auto firstMask = static_cast<uint8_t>(0xFFu >> (left & 7));
+  const auto lastMask = static_cast<uint8_t>(0xFFu << (7 - (right & 7)));
+  for (int p = 0; p < PLANE_COUNT; ++p) {
+    uint8_t* row = page.planes[p].data() + y * PLANE_STRIDE;
+    const uint8_t bits = ((colour >> p) & 1) != 0 ? 0xFF : 0x00;
+    auto put = [&](int32_t k, uint8_t mask) {
+      row[k] = static_cast<uint8_t>((row[k] & ~mask) | (bits & mask));
+    };
+    if (firstByte == lastByte) {
+      put(firstByte, static_cast<uint8_t>(firstMask & lastMask));
+      continue;
+    }
+    put(firstByte, firstMask);
+    std::fill(row + firstByte + 1, row + lastByte, bits);
+    put(lastByte, lastMask);
+  }
+}
+
+struct WidePoint {
+  int32_t x;
+  int32_t y;
+};
+
+int outcode(WidePoint p) {
+  int code = 0;
+  if (p.x < 0) code |= 1;
+  if (p.x > LAST_X) code |= 2;
+  if (p.y < 0) code |= 4;
+  if (p.y > LAST_Y) code |= 8;
+  return code;
+}
+
+// numerator / denominator to the nearest integer, halves away from zero. The products of
+// 16-bit differences need more than 32 bits, so the clipping never overflows.
+int64_t roundedQuotient(int64_t numerator, int64_t denominator) {
+  const bool negative = (numerator < 0) != (denominator < 0);
+  const int64_t n = numerator < 0 ? -numerator : numerator;
+  const int64_t d = denominator < 0 ? -denominator : denominator;
+  const int64_t q = (2 * n + d) / (2 * d);
+  return negative ? -q : q;
+}
+
+// Moves a onto the page edge named by the first set bit of its outcode.
+void moveOntoEdge(WidePoint& a, WidePoint b, int code) {
+  if ((code & 3) != 0) {
+    const int32_t e = (code & 1) != 0 ? 0 : LAST_X;
+    a.y += static_cast<int32_t>(roundedQuotient(int64_t{b.y - a.y} * (e - a.x), b.x - a.x));
+    a.x = e;
+  } else {
+    const int32_t e = (code & 4) != 0 ? 0 : LAST_Y;
+    a.x += static_cast<int32_t>(roundedQuotient(int64_t{b.x - a.x} * (e - a.y), b.y - a.y));
+    a.y = e;
+  }
+}
+
+// Cuts a..b to the page. False when no part of it is on the page. Afterwards a is the end the
+// last clipping step moved (or the first point when nothing was cut).
+bool clipToPage(WidePoint& a, WidePoint& b) {
+  for (;;) {
+    const int codeA = outcode(a);
+    const int codeB = outcode(b);
+    if (codeA == 0 && codeB == 0) return true;
+    if ((codeA & codeB) != 0) return false;
+    if (codeA == 0) {
+      std::swap(a, b);
+      moveOntoEdge(a, b, codeB);
+    } else {
+      moveOntoEdge(a, b, codeA);
+    }
+  }
+}
+
+bool nextStyleBit(Surface& surface) {
+  const uint16_t style = surface.lineStyle;
+  surface.lineStyle = static_cast<uint16_t>((style << 1) | (style >> 15));
+  return (style & 0x8000) != 0;
+}
+
+// Both ends on the page, s left of e or level with it.
+void rasterise(Surface& surface, WidePoint s, WidePoint e) {
+  Page& page = surface.active();
+  const uint8_t colour = surface.drawColor;
+  const int32_t dx = e.x - s.x;
+  const int32_t dy = e.y - s.y;
+  if (dy == 0 && surface.lineStyle == 0xFFFF) {  // a solid level line is one span
+    fillSpan(page, s.x, e.x, s.y, colour);
+    return;
+  }
+  const int32_t stepY = dy < 0 ? -1 : 1;
+  const int32_t adx = dx;
+  const int32_t ady = std::abs(dy);
+  const bool xMajor = adx > ady;
+  const int32_t major = std::max(adx, ady);
+  const int32_t minor = std::min(adx, ady);
+  // The minor axis steps once the true line is a quarter of a pixel past the current one.
+  int32_t error = 4 * minor - major;
+  int32_t x = s.x;
+  int32_t y = s.y;
+  for (int32_t k = 0; k <= major; ++k) {
+    if (nextStyleBit(surface)) plot(page, x, y, colour);
+    const bool minorStep = error >= 0;
+    error += minorStep ? 4 * (minor - major) : 4 * minor;
+    if (xMajor) {
+      ++x;
+      if (minorStep) y += stepY;
+    } else {
+      y += stepY;
+      if (minorStep) ++x;
+    }
+  }
+}
+
+void placeFromTo(Surface& surface, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  placeCurrentPoint(surface, Point{x1, y1});
+  placeCurrentPoint(surface, Point{x2, y2});
+}
+
+}  // namespace
+
+uint8_t clampColor(int16_t colour) {
+  const auto low = static_cast<uint8_t>(static_cast<uint16_t>(colour) & 0xFF);
+  return low > 15 ? uint8_t{15} : low;
+}
+
+void setPixel(Surface& surface, int16_t x, int16_t y, int16_t colour) {
+  requireCardMode(surface);
+  surface.drawColor = clampColor(colour);
+  placeCurrentPoint(surface, Point{x, y});
+  if (onPage(x, y)) plot(surface.active(), x, y, surface.drawColor);
+}
+
+int16_t getPixel(const Surface& surface, int16_t x, int16_t y) {
+  requireCardMode(surface);
+  if (!onPage(x, y)) return -1;
+  return pixelAt(surface.active(), x, y);
+}
+
+void drawSegment(Surface& surface, Point a, Point b) {
+  requireCardMode(surface);
+  WidePoint s{a.x, a.y};
+  WidePoint e{b.x, b.y};
+  if (!clipToPage(s, e)) return;
+  if (s.x > e.x) std::swap(s, e);
+  rasterise(surface, s, e);
+}
+
+void drawLine(Surface& surface, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour,
+              uint16_t style) {
+  requireCardMode(surface);
+  placeFromTo(surface, x1, y1, x2, y2);
+  surface.drawColor = lineColour(surface, colour);
+  surface.lineStyle = style;
+  drawSegment(surface, Point{x1, y1}, Point{x2, y2});
+  surface.lineStyle = 0xFFFF;
+}
+
+void drawBox(Surface& surface, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour,
+             uint16_t style) {
+  requireCardMode(surface);
+  placeFromTo(surface, x1, y1, x2, y2);
+  surface.drawColor = lineColour(surface, colour);
+  surface.lineStyle = style;
+  // Bottom, top, right, left: the style runs on from one edge to the next.
+  drawSegment(surface, Point{x1, y2}, Point{x2, y2});
+  drawSegment(surface, Point{x1, y1}, Point{x2, y1});
+  drawSegment(surface, Point{x2, y1}, Point{x2, y2});
+  drawSegment(surface, Point{x1, y1}, Point{x1, y2});
+  surface.lineStyle = 0xFFFF;
+}
+
+void fillBox(Surface& surface, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
+  requireCardMode(surface);
+  placeFromTo(surface, x1, y1, x2, y2);
+  surface.drawColor = lineColour(surface, colour);
+  surface.lineStyle = 0xFFFF;
+  int32_t left = std::min(x1, x2);
+  int32_t right = std::max(x1, x2);
+  int32_t top = std::min(y1, y2);
+  int32_t bottom = std::max(y1, y2);
+  if (right < 0 || left > LAST_X || bottom < 0 || top > LAST_Y) return;
+  left = std::max(left, int32_t{0});
+  right = std::min(right, LAST_X);
+  top = std::max(top, int32_t{0});
+  bottom = std::min(bottom, LAST_Y);
+  Page& page = surface.active();
+  for (int32_t y = top; y <= bottom; ++y) fillSpan(page, left, right, y, surface.drawColor);
+}
+
+void floodFill(Surface& surface, Point start, uint8_t colour, uint8_t border) {
+  requireCardMode(surface);
+  if (!onPage(start.x, start.y)) return;
+  colour = std::min(colour, uint8_t{15});
+  border = std::min(border, uint8_t{15});
+  Page& page = surface.active();
+  // Each pixel is painted once: the painted marks keep a fill colour that differs from the
+  // border from being taken up again, and bound the seed stack by the size of the page.
+  std::vector<bool> painted(static_cast<size_t>(PAGE_WIDTH) * PAGE_HEIGHT, false);
+  auto open = [&](int32_t x, int32_t y) {
+    return !painted[static_cast<size_t>(y * PAGE_WIDTH + x)] && pixelAt(page, x, y) != border;
+  };
+  std::vector<WidePoint> seeds{WidePoint{start.x, start.y}};
+  while (!seeds.empty()) {
+    const WidePoint seed = seeds.back();
+    seeds.pop_back();
+    if (!open(seed.x, seed.y)) continue;
+    int32_t left = seed.x;
+    int32_t right = seed.x;
+    while (left > 0 && open(left - 1, seed.y)) --left;
+    while (right < LAST_X && open(right + 1, seed.y)) ++right;
+    fillSpan(page, left, right, seed.y, colour);
+    std::fill_n(painted.begin() + seed.y * PAGE_WIDTH + left, right - left + 1, true);
+    for (const int32_t y : {seed.y - 1, seed.y + 1}) {
+      if (y < 0 || y > LAST_Y) continue;
+      bool inRun = false;
+      for (int32_t x = left; x <= right; ++x) {
+        const bool isOpen = open(x, y);
+        if (isOpen && !inRun) seeds.push_back(WidePoint{x, y});
+        inRun = isOpen;
+      }
+    }
+  }
+}
+
+}  // namespace xmas

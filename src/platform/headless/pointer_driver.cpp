@@ -1,0 +1,50 @@
+#include "platform/headless/pointer_driver.h"
+
+#include <algorithm>
+
+namespace xmas {
+
+void PointerDriver::service(MouseRegisters& r) {
+  if (!present_) {
+    if (r.ax == 0) r.ax = 0;  // nobody answers: the reset reads back as "no driver"
+    return;
+  }
+  switch (r.ax) {
+    case 0:
+      r.ax = 0xFFFF;
+      r.bx = 2;
+      showCount_ = -1;
+      x_ = PAGE_WIDTH / 2;
+      y_ = PAGE_HEIGHT / 2;
+      break;
+    case 1:
+      showCount_ = std::min(0, showCount_ + 1);
+      break;
+    case 2:
+      --showCount_;
+      break;
+    case 3:
+      r.bx = buttons_;
+      r.cx = static_cast<uint16_t>(x_);
+      r.dx = static_cast<uint16_t>(y_);
+      break;
+    case 4:
+      // The driver reads the coordinates as signed words.
+      moveTo(static_cast<int16_t>(r.cx), static_cast<int16_t>(r.dx));
+      break;
+    default:
+      break;
+  }
+}
+
+void PointerDriver::moveTo(int x, int y) {
+  x_ = std::clamp(x, 0, PAGE_WIDTH - 1);
+  y_ = std::clamp(y, 0, PAGE_HEIGHT - 1);
+}
+
+void PointerDriver::setButton(int button, bool down) {
+  const auto bit = static_cast<uint16_t>(1u << button);
+  buttons_ = static_cast<uint16_t>(down ? buttons_ | bit : buttons_ & ~bit);
+}
+
+}  // namespace xmas

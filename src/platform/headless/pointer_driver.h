@@ -1,0 +1,35 @@
+#pragma once
+// A pointer driver answering functions 0..4 with the register contract of the PC driver, over
+// a pointer moved and clicked by the input script.
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace xmas {
+
+class PointerDriver {
+ public:
+  // Without a driver, every call leaves the registers as they were (function 0 answers 0).
+  explicit PointerDriver(bool present) : present_(present) {}
+
+  void service(MouseRegisters& registers);
+
+  // What the user does: the position is kept on the page.
+  void moveTo(int x, int y);
+  void setButton(int button, bool down);  // 0 left, 1 right
+
+  int showCount() const { return showCount_; }  // visible at 0
+  int x() const { return x_; }
+  int y() const { return y_; }
+  uint16_t buttons() const { return buttons_; }
+
+ private:
+  bool present_;
+  int showCount_ = -1;
+  int x_ = PAGE_WIDTH / 2;
+  int y_ = PAGE_HEIGHT / 2;
+  uint16_t buttons_ = 0;
+};
+
+}  // namespace xmas

@@ -1,0 +1,57 @@
+#include "platform/png_file.h"
+
+#include <png.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace xmas {
+
+namespace {
+
+// png_image keeps libpng's state; the guard frees it on every path out.
+struct PngImage {
+  png_image image;
+  PngImage() {
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+  }
+  ~PngImage() { png_image_free(&image); }
+  PngImage(const PngImage&) = delete;
+  PngImage& operator=(const PngImage&) = delete;
+};
+
+[[noreturn]] void fail(const std::string& path, const std::string& what, const char* cause) {
+  throw std::runtime_error(what + " " + path + ": " + (cause && *cause ? cause : "failed"));
+}
+
+}  // namespace
+
+void writePngRgb(const std::string& path, int width, int height, std::span<const uint8_t> rgb) {
+  if (width <= 0 || height <= 0) fail(path, "cannot write", "the image is empty");
+  const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
+  if (rgb.size() != bytes) fail(path, "cannot write", "the pixel data does not match the size");
+  PngImage png;
+  png.image.width = static_cast<png_uint_32>(width);
+  png.image.height = static_cast<png_uint_32>(height);
+  png.image.format = PNG_FORMAT_RGB;
+  if (!png_image_write_to_file(&png.image, path.c_str(), 0, rgb.data(), 0, nullptr))
+    fail(path, "cannot write", png.image.message);
+}
+
+RgbImage readPng(const std::string& path) {
+  PngImage png;
+  if (!png_image_begin_read_from_file(&png.image, path.c_str()))
+    fail(path, "cannot read", png.image.message);
+  png.image.format = PNG_FORMAT_RGB;
+  RgbImage out;
+  out.width = static_cast<int>(png.image.width);
+  out.height = static_cast<int>(png.image.height);
+  out.rgb.assign(PNG_IMAGE_SIZE(png.image), 0);
+  const png_color black{0, 0, 0};
+  if (!png_image_finish_read(&png.image, &black, out.rgb.data(), 0, nullptr))
+    fail(path, "cannot read", png.image.message);
+  return out;
+}
+
+}  // namespace xmas

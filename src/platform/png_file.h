@@ -1,0 +1,24 @@
+#pragma once
+// PNG files of 8-bit RGB pixels, for the shots, the picture tool and the tests. Failures throw
+// std::runtime_error naming the file and the cause.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace xmas {
+
+// rgb holds width x height x 3 bytes, R G B, rows top first.
+void writePngRgb(const std::string& path, int width, int height, std::span<const uint8_t> rgb);
+
+struct RgbImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;  // width x height x 3 bytes, R G B, rows top first
+};
+
+// Any PNG (palette, grey, 16-bit, with alpha) as 8-bit RGB; transparency is composed on black.
+RgbImage readPng(const std::string& path);
+
+}  // namespace xmas

@@ -1,0 +1,46 @@
+#include "vectext/text_renderer.h"
+
+#include <string>
+
+#include "common/wrap16.h"
+#include "display/primitives.h"
+#include "vectext/draw_commands.h"
+#include "vectext/glyph_table.h"
+
+namespace xmas {
+
+namespace {
+
+// "c<colour> s<size>". The colour goes in as its low 8 bits, the only part the colour command
+// uses, so that a colour of five digits cannot end the number early and fail the prefix; the
+// size keeps its sign, so a negative size fails like any other outside 1..255.
+std::string textPrefix(int16_t colour, int16_t size) {
+  return "c" + std::to_string(colour & 0xFF) + " s" + std::to_string(size);
+}
+
+// Reading the origin's pixel and writing it back moves the pen there, fractions one half,
+// without changing the picture.
+void placePenAt(Surface& surface, int16_t x, int16_t y) {
+  setPixel(surface, x, y, getPixel(surface, x, y));
+}
+
+}  // namespace
+
+void drawText(Surface& surface, int16_t x, int16_t y, int16_t colour, int16_t size,
+              std::string_view text) {
+  const std::string prefix = textPrefix(colour, size);
+  drawCommands(surface, prefix);
+  const int16_t step = mul16(size, 4);
+  int16_t cx = x;
+  for (const char character : text) {
+    placePenAt(surface, cx, y);
+    drawCommands(surface, prefix);
+    if (const auto glyph = glyphFor(static_cast<uint8_t>(character))) {
+      drawCommands(surface, *glyph);
+    }
+    cx = add16(cx, step);
+  }
+  drawCommands(surface, "s4");
+}
+
+}  // namespace xmas

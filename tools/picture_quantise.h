@@ -1,0 +1,16 @@
+#pragma once
+// 24-bit colour to the 16 colours of the default palette.
+
+#include "picture_page.h"
+#include "platform/png_file.h"
+
+namespace xmas {
+
+enum class Dither { None, FloydSteinberg };
+
+// A 640 x 350 image to colour indices. A pixel whose colour is one of the palette's keeps it
+// exactly and neither gives nor takes diffused error; the others go to the nearest colour,
+// with their error spread on (serpentine Floyd-Steinberg) unless dithering is off.
+IndexPage quantiseToPage(const RgbImage& image, Dither dither);
+
+}  // namespace xmas

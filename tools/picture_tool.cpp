@@ -1,0 +1,124 @@
+// xmascard-picture: makes picture files from PNG images, shows what the card would show from
+// one, and checks that the card can load one.
+
+#include <CLI/CLI.hpp>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "common/errors.h"
+#include "display/picture_loader.h"
+#include "picture_page.h"
+#include "picture_quantise.h"
+#include "picture_resample.h"
+#include "picture_writer.h"
+#include "platform/png_file.h"
+
+namespace xmas {
+namespace {
+
+// A card error while reading a picture, with where in the file it happened.
+struct PictureFault {
+  std::string text;
+};
+
+struct LoadedPicture {
+  std::unique_ptr<Surface> surface = std::make_unique<Surface>();
+  int records = 0;
+};
+
+// Loads the file as the card does: a fresh card mode, the picture on page 1.
+LoadedPicture loadAsCard(const std::string& path) {
+  LoadedPicture loaded;
+  setCardScreen(*loaded.surface, 1, 0);
+  std::filebuf file;
+  try {
+    file = openPictureFile(path);
+  } catch (const CardError& e) {
+    throw PictureFault{std::string(e.message())};
+  }
+  PictureRecordReader records(file);
+  try {
+    drawPicture(*loaded.surface, records);
+  } catch (const CardError& e) {
+    throw PictureFault{"record " + std::to_string(records.recordNumber()) + " (line " +
+                       std::to_string(records.lineNumber()) + "): " + std::string(e.message())};
+  }
+  loaded.records = records.recordNumber();
+  return loaded;
+}
+
+void writeTextFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+void encode(const std::string& in, const std::string& out, bool noDither) {
+  RgbImage image = readPng(in);
+  // A 640 x 350 image is a page already; any other size has square pixels.
+  if (image.width != PAGE_WIDTH || image.height != PAGE_HEIGHT) image = fitToPage(image);
+  const IndexPage page = quantiseToPage(image, noDither ? Dither::None : Dither::FloydSteinberg);
+  writeTextFile(out, encodePictureFile(page));
+}
+
+void decode(const std::string& in, const std::string& out) {
+  const LoadedPicture loaded = loadAsCard(in);
+  writePngRgb(out, PAGE_WIDTH, PAGE_HEIGHT, pageToDefaultRgb(readActivePage(*loaded.surface)));
+}
+
+void check(const std::string& in) {
+  const LoadedPicture loaded = loadAsCard(in);
+  std::cout << in << ": loads, " << loaded.records << " records\n";
+}
+
+int run(int argc, char** argv) {
+  CLI::App app{"Makes, shows and checks the Christmas card's picture files (xmas.ddr)."};
+  app.require_subcommand(1);
+  std::string in;
+  std::string out;
+  bool noDither = false;
+
+  CLI::App* encodeCommand = app.add_subcommand("encode", "PNG image to picture file");
+  encodeCommand->add_option("IN.png", in, "a 640x350 page, or any image with square pixels")
+      ->required();
+  encodeCommand->add_option("OUT.ddr", out, "the picture file to write")->required();
+  encodeCommand->add_flag("--no-dither", noDither, "nearest colour instead of dithering");
+
+  CLI::App* decodeCommand = app.add_subcommand("decode", "picture file to 640x350 PNG");
+  decodeCommand->add_option("IN.ddr", in, "the picture file")->required();
+  decodeCommand->add_option("OUT.png", out, "the page as the card shows it")->required();
+
+  CLI::App* checkCommand = app.add_subcommand("check", "load a picture file as the card does");
+  checkCommand->add_option("IN.ddr", in, "the picture file")->required();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return app.exit(e);
+    std::cerr << "xmascard-picture: " << e.what() << " (--help for usage)\n";
+    return 2;
+  }
+  try {
+    if (*encodeCommand) encode(in, out, noDither);
+    if (*decodeCommand) decode(in, out);
+    if (*checkCommand) check(in);
+  } catch (const PictureFault& fault) {
+    std::cerr << "xmascard-picture: " << in << ": " << fault.text << "\n";
+    return 1;
+  } catch (const std::exception& e) {
+    std::cerr << "xmascard-picture: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace xmas
+
+int main(int argc, char** argv) {
+  return xmas::run(argc, argv);
+}
