@@ -14,13 +14,13 @@ namespace {
 
 // The module is the source file that raised the error and the address its line, in hex.
 std::string errorLine(const CardError& error) {
-  std::string_view file = error.where().file_name();
+  std::string_view file = error.where().file;
   if (const std::size_t slash = file.find_last_of('/'); slash != std::string_view::npos)
     file.remove_prefix(slash + 1);
   if (const std::size_t dot = file.find('.'); dot != std::string_view::npos)
     file = file.substr(0, dot);
   char address[16];
-  std::snprintf(address, sizeof address, "%04X", static_cast<unsigned>(error.where().line()));
+  std::snprintf(address, sizeof address, "%04X", static_cast<unsigned>(error.where().line));
   return std::string(error.message()) + " in module " + std::string(file) + " at address " +
          address;
 }

@@ -26,6 +26,6 @@ std::string_view errorMessage(ErrorCode code) {
   return "Unprintable error";
 }
 
-void raise(ErrorCode code, std::source_location where) { throw CardError(code, where); }
+void raise(ErrorCode code, CodePosition where) { throw CardError(code, where); }
 
 }  // namespace xmas

@@ -3,10 +3,19 @@
 
 #include <cstdint>
 #include <exception>
-#include <source_location>
 #include <string_view>
 
 namespace xmas {
+
+// Where an error was raised: the source file and line, taken at the call of raise().
+struct CodePosition {
+  const char* file = "";
+  unsigned line = 0;
+  static constexpr CodePosition current(const char* file = __builtin_FILE(),
+                                        unsigned line = __builtin_LINE()) {
+    return CodePosition{file, line};
+  }
+};
 
 enum class ErrorCode : int {
   IllegalFunctionCall = 5,
@@ -25,7 +34,7 @@ std::string_view errorMessage(ErrorCode code);
 class CardError : public std::exception {
  public:
   explicit CardError(ErrorCode code,
-                     std::source_location where = std::source_location::current())
+                     CodePosition where = CodePosition::current())
       : code_(code), where_(where) {}
   ErrorCode code() const { return code_; }
   // The error's number, 0 for one without a number.
@@ -35,15 +44,15 @@ class CardError : public std::exception {
   int exitStatus() const { return number() == 0 ? 1 : number(); }
   const char* what() const noexcept override { return errorMessage(code_).data(); }
   // The code position that raised it, for the fatal report.
-  const std::source_location& where() const { return where_; }
+  const CodePosition& where() const { return where_; }
 
  private:
   ErrorCode code_;
-  std::source_location where_;
+  CodePosition where_;
 };
 
 [[noreturn]] void raise(ErrorCode code,
-                        std::source_location where = std::source_location::current());
+                        CodePosition where = CodePosition::current());
 
 // Thrown to end the program normally from deep inside the card flow (the exit choice, a closed
 // window, the end of a headless run). main catches it and returns the status.

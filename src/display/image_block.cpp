@@ -99,7 +99,7 @@ RowPlacement placeRow(int32_t x, int32_t width) {
 }
 
 // Lines one plane row of the block up with the page bytes it lands on. padded holds the row's
-// rowBytes bytes between a zero byte before and one after; a shift of 0 takes them as they are.
+// rowBytes bytes between a zero byte before and one after.
 void alignRow(const uint8_t* padded, int32_t rowBytes, int shift, uint8_t* aligned) {
   for (int32_t j = 0; j <= rowBytes; ++j) {
     const unsigned bits = (unsigned{padded[j]} << (8 - shift)) | (unsigned{padded[j + 1]} >> shift);
@@ -135,9 +135,14 @@ void putRows(Page& page, int32_t x, int32_t y, int32_t width, int32_t height,
       readBlockBytes(buffer, next, rowBytes, padded.data() + 1);
       next += static_cast<size_t>(rowBytes);
       padded[static_cast<size_t>(rowBytes) + 1] = 0;
-      alignRow(padded.data(), rowBytes, at.shift, aligned.data());
+      // Unshifted, the row and its trailing zero already line up with the page bytes.
+      const uint8_t* bits = padded.data() + 1;
+      if (at.shift != 0) {
+        alignRow(padded.data(), rowBytes, at.shift, aligned.data());
+        bits = aligned.data();
+      }
       uint8_t* pageRow = page.planes[p].data() + (y + r) * PLANE_STRIDE;
-      combineRow<Action>(pageRow, aligned.data(), at);
+      combineRow<Action>(pageRow, bits, at);
     }
   }
 }

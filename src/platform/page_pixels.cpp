@@ -30,22 +30,34 @@ constexpr std::array<uint64_t, 256> SPREAD = makeSpread();
 
 template <typename Emit>
 void forEachIndexOctet(const DisplayView& view, Emit emit) {
+  // Local copies: the output may not alias the planes, but the compiler cannot know that.
+  const uint8_t* p0 = view.planes[0];
+  const uint8_t* p1 = view.planes[1];
+  const uint8_t* p2 = view.planes[2];
+  const uint8_t* p3 = view.planes[3];
   for (int offset = 0; offset < PLANE_USED_BYTES; ++offset) {
-    const uint64_t indices = SPREAD[view.planes[0][offset]] | SPREAD[view.planes[1][offset]] << 1 |
-                             SPREAD[view.planes[2][offset]] << 2 |
-                             SPREAD[view.planes[3][offset]] << 3;
+    const uint64_t indices = SPREAD[p0[offset]] | SPREAD[p1[offset]] << 1 |
+                             SPREAD[p2[offset]] << 2 | SPREAD[p3[offset]] << 3;
     emit(offset * 8, indices);
   }
 }
 
 }  // namespace
 
+// Two pixels at a time: a table of every pair of colour indices holds both pixels' colours, so
+// eight pixels take four loads and four 8-byte stores.
 void pageToArgb(const DisplayView& view, uint32_t* out) {
   std::array<uint32_t, 16> colours;
   for (int i = 0; i < 16; ++i) colours[i] = colorValueToArgb(view.palette[i]);
+  std::array<uint64_t, 256> pairs;
+  for (int i = 0; i < 256; ++i)
+    pairs[i] = uint64_t{colours[i & 15]} | uint64_t{colours[i >> 4]} << 32;
   forEachIndexOctet(view, [&](int pixel, uint64_t indices) {
-    uint32_t* p = out + pixel;
-    for (int i = 0; i < 8; ++i) p[i] = colours[(indices >> (8 * i)) & 0xF];
+    // Byte 2k becomes index 2k with index 2k + 1 in its upper half.
+    const uint64_t paired = indices | indices >> 4;
+    const uint64_t octet[4] = {pairs[paired & 0xFF], pairs[(paired >> 16) & 0xFF],
+                               pairs[(paired >> 32) & 0xFF], pairs[(paired >> 48) & 0xFF]};
+    std::memcpy(out + pixel, octet, sizeof octet);
   });
 }
 

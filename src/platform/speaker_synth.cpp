@@ -37,35 +37,43 @@ double kernel(double x, double halfWidth) {
 
 }  // namespace
 
+// The band-limited step is the running integral of the kernel, normalised to end at exactly 1
+// so that no edge leaves a trace of DC behind. It depends on no rate, so it is made once.
+const std::vector<float>& SpeakerSynth::residualTable() {
+  static const std::vector<float> table = [] {
+    const int W = KERNEL_HALF_WIDTH;
+    const int fine = 2 * W * PHASES * INTEGRATION_STEPS;
+    const double dx = 1.0 / (PHASES * INTEGRATION_STEPS);
+    std::vector<double> step(fine + 1, 0.0);
+    for (int i = 1; i <= fine; ++i) {
+      const double x0 = -W + (i - 1) * dx, x1 = x0 + dx;
+      step[i] = step[i - 1] + 0.5 * dx * (kernel(x0, W) + kernel(x1, W));
+    }
+    const double total = step[fine];
+    std::vector<float> residual(static_cast<size_t>(2 * W) * (PHASES + 1));
+    for (int j = -W; j < W; ++j) {
+      for (int q = 0; q <= PHASES; ++q) {
+        const int i = ((j + W) * PHASES + q) * INTEGRATION_STEPS;
+        // Each row interpolates within [j, j + 1), so its last entry is the limit from the left.
+        const double plain = j >= 0 ? 1.0 : 0.0;
+        residual[static_cast<size_t>((j + W) * (PHASES + 1) + q)] =
+            static_cast<float>(step[i] / total - plain);
+      }
+    }
+    return residual;
+  }();
+  return table;
+}
+
 SpeakerSynth::SpeakerSynth(int sampleRate)
     : sampleRate_(sampleRate),
       fadeFrames_(std::max(1, sampleRate / 1000)),
       unitsPerFrame_(2 * uint64_t{TIMER_CLOCK_HZ}),
-      halfPeriodUnits_(65536 * uint64_t(sampleRate)),
+      count_(65536),
+      halfPeriodUnits_(count_ * static_cast<uint64_t>(sampleRate)),
       unitsUntilEdge_(halfPeriodUnits_),
-      gainStep_(1.0f / static_cast<float>(fadeFrames_)) {
-  // The band-limited step is the running integral of the kernel, normalised to end at exactly
-  // 1 so that no edge leaves a trace of DC behind.
-  const int W = KERNEL_HALF_WIDTH;
-  const int fine = 2 * W * PHASES * INTEGRATION_STEPS;
-  const double dx = 1.0 / (PHASES * INTEGRATION_STEPS);
-  std::vector<double> step(fine + 1, 0.0);
-  for (int i = 1; i <= fine; ++i) {
-    const double x0 = -W + (i - 1) * dx, x1 = x0 + dx;
-    step[i] = step[i - 1] + 0.5 * dx * (kernel(x0, W) + kernel(x1, W));
-  }
-  const double total = step[fine];
-  residual_.resize(static_cast<size_t>(2 * W) * (PHASES + 1));
-  for (int j = -W; j < W; ++j) {
-    for (int q = 0; q <= PHASES; ++q) {
-      const int i = ((j + W) * PHASES + q) * INTEGRATION_STEPS;
-      // Each row interpolates within [j, j + 1), so its last entry is the limit from the left.
-      const double plain = j >= 0 ? 1.0 : 0.0;
-      residual_[static_cast<size_t>((j + W) * (PHASES + 1) + q)] =
-          static_cast<float>(step[i] / total - plain);
-    }
-  }
-}
+      gainStep_(1.0f / static_cast<float>(fadeFrames_)),
+      residual_(residualTable().data()) {}
 
 bool SpeakerSynth::audible(uint32_t divisor) const {
   const uint64_t highest =
@@ -78,9 +86,11 @@ void SpeakerSynth::setDivisor(uint16_t divisor) {
   audible_ = audible(count);
   if (!audible_) return;  // the last audible tone fades out at its own pitch
   // Keep the phase: the part of the half period still to run scales to the new length.
-  const uint64_t newHalf = uint64_t{count} * static_cast<uint64_t>(sampleRate_);
-  unitsUntilEdge_ = std::max<uint64_t>(1, unitsUntilEdge_ * newHalf / halfPeriodUnits_);
-  halfPeriodUnits_ = newHalf;
+  // Half periods are count x sampleRate units, so the ratio of the counts scales it exactly
+  // and without overflow.
+  unitsUntilEdge_ = std::max<uint64_t>(1, unitsUntilEdge_ * count / count_);
+  count_ = count;
+  halfPeriodUnits_ = uint64_t{count} * static_cast<uint64_t>(sampleRate_);
 }
 
 void SpeakerSynth::setConnected(bool connected) {

@@ -11,8 +11,9 @@
 // Every edge of the square is a band-limited step (a windowed-sinc kernel, tabulated), so
 // harmonics above the audio band do not fold back. The kernel is symmetric, which delays the
 // whole output by LATENCY_FRAMES; every change is delayed alike, so note timing is exact.
-// A frequency change keeps the phase; connecting and disconnecting fade over FADE_FRAMES, and a
-// tone above HIGHEST_AUDIBLE_HZ (divisor 18 is the card's silence) fades out like a disconnect.
+// A frequency change keeps the phase; connecting and disconnecting fade over fadeFrames() (1 ms),
+// and a tone above HIGHEST_AUDIBLE_HZ (divisor 18 is the card's silence) fades out like a
+// disconnect.
 
 #include <array>
 #include <cstdint>
@@ -52,7 +53,8 @@ class SpeakerSynth {
   // Time is counted in units of 1 / (2 * sampleRate) timer clocks, so that both a frame and
   // half a period of any divisor are whole numbers of units.
   uint64_t unitsPerFrame_;
-  uint64_t halfPeriodUnits_;  // of the tone sounding (the last audible divisor)
+  uint64_t count_;            // the timer count of the tone sounding (the last audible one)
+  uint64_t halfPeriodUnits_;  // of that tone
   uint64_t unitsUntilEdge_;   // from the last rendered frame
   bool connected_ = false;
   bool audible_ = false;  // no tone until a divisor is set
@@ -61,7 +63,8 @@ class SpeakerSynth {
   float gainStep_;
   // The band-limited step minus the plain step, at x = j + q / PHASES for j in
   // [-KERNEL_HALF_WIDTH, KERNEL_HALF_WIDTH) and q in 0..PHASES.
-  std::vector<float> residual_;
+  static const std::vector<float>& residualTable();
+  const float* residual_;
   // Frames still being formed: the newest frame and the edges' residuals ahead of it.
   std::array<float, RING> ring_{};
   uint64_t frame_ = 0;  // index of the next frame to form

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/card.h"
+#include "common/errors.h"
 #include "support/fake_platform.h"
 
 namespace xmas {

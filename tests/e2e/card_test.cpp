@@ -110,7 +110,9 @@ TEST_P(MenuKey, ChoosesItsButton) {
   const auto chosen = run.times("choice " + c.choice);
   ASSERT_EQ(chosen.size(), 1u) << run.trace;
   EXPECT_GE(chosen[0], 1.5 + 0.15);  // the button is shown pressed for 0.15 s first
-  if (c.choice == "0") EXPECT_LT(chosen[0], 2.0);  // and the card ends right away
+  if (c.choice == "0") {
+    EXPECT_LT(chosen[0], 2.0);  // and the card ends right away
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, MenuKey,
@@ -191,7 +193,8 @@ TEST(Card, TheMenuRestoresTheScreenExactly) {
   const CardRun again = runCard("restore-pass", "1.0 move 100 100\n1.5 key esc\n", 2.5,
                                 {"--shot", "pass:" + std::to_string(opening) + "=before.png"});
   const auto open = run.shot("open.png");
-  EXPECT_EQ(at(open, 300, 95), WHITE);  // the panel's top edge
+  EXPECT_EQ(at(open, 300, 90), WHITE);      // the panel's lit top edge
+  EXPECT_EQ(at(open, 300, 95), DARK_GREY);  // and its inner frame
   EXPECT_EQ(run.shot("after.png"), again.shot("before.png"));
 }
 

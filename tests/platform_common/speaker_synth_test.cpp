@@ -84,23 +84,27 @@ TEST(SpeakerSynth, HeldToneSoundsAtItsFrequency) {
   }
 }
 
-TEST(SpeakerSynth, AliasesOfA1760HzToneAreFortyDecibelsDown) {
+// At 1762 Hz the 15th harmonic already lies above the Nyquist frequency, at 8 kHz the 3rd.
+TEST(SpeakerSynth, AliasesAreFortyDecibelsBelowTheFundamental) {
   const size_t size = 1 << 16;
-  const auto db =
-      spectrumDb(held(renderTone(A6_DIVISOR, RATE / 100 + static_cast<int>(size))), size);
   const double binHz = static_cast<double>(RATE) / static_cast<double>(size);
-  const auto fundamentalBin = static_cast<size_t>(std::lround(A6_HZ / binHz));
-  const double fundamental =
-      *std::max_element(db.begin() + fundamentalBin - 3, db.begin() + fundamentalBin + 4);
-  // Everything away from the odd harmonics (the window's main lobe is 4 bins wide) is alias.
-  double worst = -1e9;
-  for (size_t k = 8; k < db.size(); ++k) {
-    const double hz = static_cast<double>(k) * binHz;
-    const double harmonic = std::round((hz / A6_HZ - 1.0) / 2.0) * 2.0 + 1.0;
-    if (std::abs(hz - harmonic * A6_HZ) < 6 * binHz) continue;
-    worst = std::max(worst, db[k]);
+  for (const uint16_t divisor : {A6_DIVISOR, uint16_t{149}}) {
+    const double hz = 1193180.0 / divisor;
+    const auto db =
+        spectrumDb(held(renderTone(divisor, RATE / 100 + static_cast<int>(size))), size);
+    const auto fundamentalBin = static_cast<size_t>(std::lround(hz / binHz));
+    const double fundamental =
+        *std::max_element(db.begin() + fundamentalBin - 3, db.begin() + fundamentalBin + 4);
+    // Everything away from the odd harmonics (the window's main lobe is 4 bins wide) is alias.
+    double worst = -1e9;
+    for (size_t k = 8; k < db.size(); ++k) {
+      const double f = static_cast<double>(k) * binHz;
+      const double harmonic = std::round((f / hz - 1.0) / 2.0) * 2.0 + 1.0;
+      if (std::abs(f - harmonic * hz) < 6 * binHz) continue;
+      worst = std::max(worst, db[k]);
+    }
+    EXPECT_LT(worst - fundamental, -40.0) << divisor;
   }
-  EXPECT_LT(worst - fundamental, -40.0);
 }
 
 TEST(SpeakerSynth, InaudibleToneAndDisconnectedSpeakerAreSilent) {

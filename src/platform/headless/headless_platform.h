@@ -19,8 +19,8 @@ namespace xmas {
 
 // A page shot: at a card time, or at the end of a snow pass.
 struct ShotSpec {
-  int pass = 0;               // > 0: at the end of this snow pass; 0: at `milliseconds`
-  int64_t milliseconds = 0;   // card time
+  int pass = 0;              // > 0: at the end of this snow pass; 0: at `milliseconds`
+  int64_t milliseconds = 0;  // card time
   std::string path;
 };
 
@@ -73,6 +73,7 @@ class HeadlessPlatform final : public Platform {
   void takeShot(const ShotSpec& shot);
   void apply(const ScriptEvent& event);
   uint64_t changeFrame() const;
+  void warnOfShotsNotTaken() const;
   void writeOutputs();
 
   HeadlessOptions options_;
@@ -93,6 +94,7 @@ class HeadlessPlatform final : public Platform {
   std::deque<std::string> keys_;
   bool closeRequested_ = false;
 
+  int lastPass_ = 0;
   bool cardMode_ = false;
   DisplayView view_{};
   TextCells text_{};

@@ -5,10 +5,8 @@
 namespace xmas {
 
 void PointerDriver::service(MouseRegisters& r) {
-  if (!present_) {
-    if (r.ax == 0) r.ax = 0;  // nobody answers: the reset reads back as "no driver"
-    return;
-  }
+  // Nobody answers: the registers come back as they went in, so a reset reads 0.
+  if (!present_) return;
   switch (r.ax) {
     case 0:
       r.ax = 0xFFFF;

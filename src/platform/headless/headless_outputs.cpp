@@ -1,0 +1,51 @@
+#include "platform/headless/headless_outputs.h"
+
+#include <cstdio>
+
+namespace xmas {
+
+std::string formatTextDump(const TextCells& cells) {
+  std::string out;
+  out.reserve(TEXT_ROWS * (TEXT_COLUMNS + 1) * 3);
+  for (int row = 0; row < TEXT_ROWS; ++row) {
+    for (int column = 0; column < TEXT_COLUMNS; ++column) {
+      const uint8_t c = cells[row * TEXT_COLUMNS + column].character;
+      out += c == 0 ? ' ' : (c >= 32 && c < 127 ? static_cast<char>(c) : '?');
+    }
+    out += '\n';
+  }
+  static constexpr char HEX[] = "0123456789ABCDEF";
+  for (int row = 0; row < TEXT_ROWS; ++row) {
+    for (int column = 0; column < TEXT_COLUMNS; ++column) {
+      const uint8_t a = cells[row * TEXT_COLUMNS + column].attribute;
+      out += HEX[a >> 4];
+      out += HEX[a & 15];
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+std::string formatCardTime(int64_t milliseconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld.%03lld", static_cast<long long>(milliseconds / 1000),
+                static_cast<long long>(milliseconds % 1000));
+  return text;
+}
+
+std::string traceLine(int64_t milliseconds, CardEvent event, int value) {
+  std::string line = formatCardTime(milliseconds) + " ";
+  switch (event) {
+    case CardEvent::SnowPass:
+      return line + "pass " + std::to_string(value);
+    case CardEvent::MenuOpened:
+      return line + "menu";
+    case CardEvent::MenuChoice:
+      return line + "choice " + std::to_string(value);
+    case CardEvent::PhraseStep:
+      return line + "phrase " + std::to_string(value);
+  }
+  return line + "event " + std::to_string(value);
+}
+
+}  // namespace xmas

@@ -1,0 +1,262 @@
+#include "platform/headless/headless_platform.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+#include "common/errors.h"
+#include "platform/headless/headless_outputs.h"
+#include "platform/page_pixels.h"
+#include "platform/png_file.h"
+#include "platform/tick_timing.h"
+#include "platform/wav_file.h"
+
+namespace xmas {
+
+namespace {
+
+constexpr int64_t DAY_MS = 86400 * 1000;
+constexpr uint64_t FRAMES_PER_MS = AUDIO_SAMPLE_RATE / 1000;
+
+int64_t untilMilliseconds(double until) {
+  if (!std::isfinite(until) || until < 0 || until > 1e9)
+    throw std::runtime_error("--until wants a card time in seconds, not " + std::to_string(until));
+  return std::llround(until * 1000);
+}
+
+void checkClock(const TimeOfDay& t) {
+  if (t.hours > 23 || t.minutes > 59 || t.seconds > 59 || t.hundredths > 99)
+    throw std::runtime_error("--clock is not a time of day");
+}
+
+void writeText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string shotName(const ShotSpec& shot) {
+  return (shot.pass > 0 ? "pass:" + std::to_string(shot.pass) : formatCardTime(shot.milliseconds)) +
+         "=" + shot.path;
+}
+
+}  // namespace
+
+ShotSpec parseShotSpec(std::string_view text) {
+  const auto bad = [&](const char* why) {
+    return std::runtime_error("--shot \"" + std::string(text) + "\": " + why);
+  };
+  const size_t equals = text.find('=');
+  if (equals == std::string_view::npos) throw bad("wants WHEN=FILE.png");
+  const std::string_view when = text.substr(0, equals);
+  ShotSpec shot;
+  shot.path = std::string(text.substr(equals + 1));
+  if (shot.path.empty()) throw bad("the file name is missing");
+  if (when.starts_with("pass:")) {
+    const std::string_view number = when.substr(5);
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), shot.pass);
+    if (number.empty() || ec != std::errc() || end != number.data() + number.size() ||
+        shot.pass < 1)
+      throw bad("the pass is a whole number from 1");
+    return shot;
+  }
+  const auto ms = parseSeconds(when);
+  if (!ms) throw bad("WHEN is a card time in seconds (2.5) or pass:N");
+  shot.milliseconds = *ms;
+  return shot;
+}
+
+HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
+    : options_(std::move(options)),
+      untilMilliseconds_(untilMilliseconds(options_.until)),
+      pointer_(!options_.noMouse) {
+  checkClock(options_.clock);
+  if (!options_.inputScript.empty()) script_ = readInputScript(options_.inputScript);
+  for (const ShotSpec& shot : options_.shots)
+    if (shot.pass == 0) timeShots_.push_back(shot);
+  std::stable_sort(timeShots_.begin(), timeShots_.end(), [](const ShotSpec& a, const ShotSpec& b) {
+    return a.milliseconds < b.milliseconds;
+  });
+  if (!options_.wavPath.empty()) speaker_ = std::make_unique<SpeakerRecorder>();
+}
+
+void HeadlessPlatform::showCard(const DisplayView& view) {
+  view_ = view;
+  cardMode_ = true;
+}
+
+void HeadlessPlatform::showText(const TextCells& cells, int, int) {
+  text_ = cells;
+  cardMode_ = false;
+}
+
+void HeadlessPlatform::mouseService(MouseRegisters& registers) {
+  pointer_.service(registers);
+}
+
+std::string HeadlessPlatform::readKey() {
+  if (keys_.empty()) return "";
+  std::string key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+TimeOfDay HeadlessPlatform::timeOfDay() {
+  const TimeOfDay& c = options_.clock;
+  const int64_t start =
+      ((int64_t{c.hours} * 60 + c.minutes) * 60 + c.seconds) * 1000 + int64_t{c.hundredths} * 10;
+  const int64_t ms = (start + milliseconds_) % DAY_MS;
+  return TimeOfDay{static_cast<uint8_t>(ms / 3600000), static_cast<uint8_t>(ms / 60000 % 60),
+                   static_cast<uint8_t>(ms / 1000 % 60), static_cast<uint8_t>(ms / 10 % 100)};
+}
+
+void HeadlessPlatform::idle() {
+  ++milliseconds_;
+  runDueTicks();
+  applyDueInput();
+  takeDueShots();
+  if (milliseconds_ >= untilMilliseconds_) throw ProgramExit{0};
+}
+
+// Tick k falls at k * 2048 / 1193180 s. A tick due while the card holds it off waits for the
+// next idle, as a masked timer interrupt waits for the mask to clear.
+void HeadlessPlatform::runDueTicks() {
+  while (holdDepth_ == 0 && (ticks_ + 1) * PLAYER_TICK_DIVISOR * 1000 <=
+                                static_cast<uint64_t>(milliseconds_) * TIMER_CLOCK_HZ) {
+    ++ticks_;
+    if (!handler_) continue;
+    runningTick_ = ticks_;
+    handler_(handlerContext_);
+    runningTick_ = 0;
+  }
+}
+
+void HeadlessPlatform::applyDueInput() {
+  while (nextEvent_ < script_.size() && script_[nextEvent_].milliseconds <= milliseconds_)
+    apply(script_[nextEvent_++]);
+}
+
+void HeadlessPlatform::apply(const ScriptEvent& e) {
+  switch (e.action) {
+    case ScriptAction::Move:
+      pointer_.moveTo(e.x, e.y);
+      break;
+    case ScriptAction::ButtonDown:
+    case ScriptAction::ButtonUp:
+      pointer_.setButton(e.button, e.action == ScriptAction::ButtonDown);
+      break;
+    case ScriptAction::Key:
+      keys_.push_back(e.key);
+      break;
+    case ScriptAction::Close:
+      closeRequested_ = true;
+      break;
+  }
+}
+
+void HeadlessPlatform::takeDueShots() {
+  while (nextTimeShot_ < timeShots_.size() &&
+         timeShots_[nextTimeShot_].milliseconds <= milliseconds_)
+    takeShot(timeShots_[nextTimeShot_++]);
+}
+
+void HeadlessPlatform::takeShot(const ShotSpec& shot) {
+  if (!cardMode_ || !view_.palette) {
+    std::fprintf(stderr, "xmascard: shot %s skipped: the text screen is shown\n",
+                 shotName(shot).c_str());
+    return;
+  }
+  std::vector<uint8_t> rgb(static_cast<size_t>(PAGE_WIDTH) * PAGE_HEIGHT * 3);
+  pageToRgb(view_, rgb.data());
+  writePngRgb(shot.path, PAGE_WIDTH, PAGE_HEIGHT, rgb);
+}
+
+void HeadlessPlatform::takeTick(TickHandler handler, void* context) {
+  handler_ = handler;
+  handlerContext_ = context;
+}
+
+void HeadlessPlatform::releaseTick() {
+  handler_ = nullptr;
+  handlerContext_ = nullptr;
+}
+
+// Inside a tick, the change lands on the tick's own frame; elsewhere on the current
+// millisecond's.
+uint64_t HeadlessPlatform::changeFrame() const {
+  if (runningTick_ != 0) return TickTiming::frameOfTick(runningTick_, AUDIO_SAMPLE_RATE);
+  return static_cast<uint64_t>(milliseconds_) * FRAMES_PER_MS;
+}
+
+void HeadlessPlatform::setToneDivisor(uint16_t divisor) {
+  if (speaker_) speaker_->setDivisor(changeFrame(), divisor);
+}
+
+void HeadlessPlatform::connectSpeaker(bool connected) {
+  if (speaker_) speaker_->setConnected(changeFrame(), connected);
+}
+
+void HeadlessPlatform::toneEntryTaken(bool counted, uint16_t ticks, uint16_t divisor) {
+  const uint64_t tick = runningTick_ != 0 ? runningTick_ : ticks_;
+  toneLog_ += std::to_string(tick) + "," + (counted ? "1" : "0") + "," + std::to_string(ticks) +
+              "," + std::to_string(divisor) + "\n";
+}
+
+void HeadlessPlatform::cardEvent(CardEvent event, int value) {
+  trace_ += traceLine(milliseconds_, event, value) + "\n";
+  if (event != CardEvent::SnowPass) return;
+  lastPass_ = std::max(lastPass_, value);
+  for (const ShotSpec& shot : options_.shots)
+    if (shot.pass == value) takeShot(shot);
+}
+
+void HeadlessPlatform::endProgram(int) {
+  if (ended_) return;
+  ended_ = true;
+  releaseTick();
+  connectSpeaker(false);
+  warnOfShotsNotTaken();
+  writeOutputs();
+}
+
+// A shot asked for but never due leaves no file; say so, so that its absence is explained.
+void HeadlessPlatform::warnOfShotsNotTaken() const {
+  for (const ShotSpec& shot : options_.shots) {
+    const bool due = shot.pass > 0 ? shot.pass <= lastPass_ : shot.milliseconds <= milliseconds_;
+    if (!due)
+      std::fprintf(stderr, "xmascard: shot %s not taken: the run ended at %s s\n",
+                   shotName(shot).c_str(), formatCardTime(milliseconds_).c_str());
+  }
+}
+
+// Every output is attempted; the first failure is reported after the others are written.
+void HeadlessPlatform::writeOutputs() {
+  std::string failure;
+  const auto attempt = [&failure](const std::string& path, auto write) {
+    if (path.empty()) return;
+    try {
+      write();
+    } catch (const std::exception& e) {
+      if (failure.empty()) failure = e.what();
+    }
+  };
+  attempt(options_.textDumpPath, [&] { writeText(options_.textDumpPath, formatTextDump(text_)); });
+  attempt(options_.toneLogPath, [&] { writeText(options_.toneLogPath, toneLog_); });
+  attempt(options_.tracePath, [&] { writeText(options_.tracePath, trace_); });
+  attempt(options_.wavPath, [&] {
+    speaker_->finish(static_cast<uint64_t>(milliseconds_) * FRAMES_PER_MS);
+    writeWavMono16(options_.wavPath, AUDIO_SAMPLE_RATE, speaker_->samples());
+  });
+  if (!failure.empty()) throw std::runtime_error(failure);
+}
+
+std::unique_ptr<Platform> makeHeadlessPlatform(const HeadlessOptions& options) {
+  return std::make_unique<HeadlessPlatform>(options);
+}
+
+}  // namespace xmas
