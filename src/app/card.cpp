@@ -12,7 +12,9 @@ Card::Card(Platform& platform_, Surface& surface_, CardOptions options_)
   surface.platform = &platform;
 }
 
-void cardStep(Card& card) { pollEvents(card.playEvent); }
+void cardStep(Card& card) {
+  pollEvents(card.playEvent);
+}
 
 void cardPump(Card& card) {
   card.platform.pumpEvents();

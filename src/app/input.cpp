@@ -14,8 +14,7 @@ void mouseCall(Platform& platform, uint16_t& w1, uint16_t& w2, uint16_t& w3, uin
 }
 
 namespace {
-MouseRegisters callDriver(Platform& platform, uint16_t function, uint16_t cx = 0,
-                          uint16_t dx = 0) {
+MouseRegisters callDriver(Platform& platform, uint16_t function, uint16_t cx = 0, uint16_t dx = 0) {
   MouseRegisters r{function, 0, cx, dx};
   mouseCall(platform, r.ax, r.bx, r.cx, r.dx);
   return r;
@@ -26,9 +25,13 @@ int16_t mouseReset(Platform& platform) {
   return static_cast<int16_t>(callDriver(platform, 0).ax);
 }
 
-void mouseShow(Platform& platform) { callDriver(platform, 1); }
+void mouseShow(Platform& platform) {
+  callDriver(platform, 1);
+}
 
-void mouseHide(Platform& platform) { callDriver(platform, 2); }
+void mouseHide(Platform& platform) {
+  callDriver(platform, 2);
+}
 
 MouseState mouseStatus(Platform& platform) {
   const MouseRegisters r = callDriver(platform, 3);
@@ -44,7 +47,9 @@ void mouseMoveTo(Platform& platform, int16_t x, int16_t y) {
   callDriver(platform, 4, static_cast<uint16_t>(sub16(x, 1)), static_cast<uint16_t>(sub16(y, 1)));
 }
 
-std::string readKey(Platform& platform) { return platform.readKey(); }
+std::string readKey(Platform& platform) {
+  return platform.readKey();
+}
 
 std::string upperCaseKey(std::string_view key) {
   std::string result(key);

@@ -48,8 +48,8 @@ void drawPanel(Card& card, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   };
   for (const Bevel& b : bevels) {
     cardStep(card);
-    drawLine(s, static_cast<int16_t>(b.xa), static_cast<int16_t>(b.ya),
-             static_cast<int16_t>(b.xb), static_cast<int16_t>(b.yb), b.colour, SOLID);
+    drawLine(s, static_cast<int16_t>(b.xa), static_cast<int16_t>(b.ya), static_cast<int16_t>(b.xb),
+             static_cast<int16_t>(b.yb), b.colour, SOLID);
   }
 }
 

@@ -46,7 +46,8 @@ void waitSeconds(Card& card, float seconds) {
 }
 
 float randomUnit(RandomSequence& sequence) {
-  sequence.seed = static_cast<uint32_t>((uint64_t{sequence.seed} * 16598013u + 12820163u) & 0xFFFFFFu);
+  sequence.seed =
+      static_cast<uint32_t>((uint64_t{sequence.seed} * 16598013u + 12820163u) & 0xFFFFFFu);
   return static_cast<float>(sequence.seed) / 16777216.0f;
 }
 

@@ -25,12 +25,12 @@ constexpr std::string_view READY = "Ready ...";
 
 // Later layers cover earlier ones: a dark shadow, a coloured rim, then the lit face.
 constexpr TextLayer LOADING_LAYERS[] = {
-    {147, 143, 8, 6, TITLE},   {146, 143, 8, 6, TITLE},   {147, 142, 8, 6, TITLE},
-    {146, 142, 8, 6, TITLE},   {144, 141, 6, 6, TITLE},   {143, 141, 6, 6, TITLE},
-    {144, 140, 14, 6, TITLE},  {143, 140, 14, 6, TITLE},  {91, 193, 8, 6, CREDIT},
-    {90, 193, 8, 6, CREDIT},   {91, 192, 8, 6, CREDIT},   {90, 192, 8, 6, CREDIT},
-    {88, 191, 9, 6, CREDIT},   {87, 191, 9, 6, CREDIT},   {88, 190, 9, 6, CREDIT},
-    {87, 190, 3, 6, CREDIT},   {171, 221, 0, 2, WAITING}, {170, 221, 0, 2, WAITING},
+    {147, 143, 8, 6, TITLE},   {146, 143, 8, 6, TITLE},    {147, 142, 8, 6, TITLE},
+    {146, 142, 8, 6, TITLE},   {144, 141, 6, 6, TITLE},    {143, 141, 6, 6, TITLE},
+    {144, 140, 14, 6, TITLE},  {143, 140, 14, 6, TITLE},   {91, 193, 8, 6, CREDIT},
+    {90, 193, 8, 6, CREDIT},   {91, 192, 8, 6, CREDIT},    {90, 192, 8, 6, CREDIT},
+    {88, 191, 9, 6, CREDIT},   {87, 191, 9, 6, CREDIT},    {88, 190, 9, 6, CREDIT},
+    {87, 190, 3, 6, CREDIT},   {171, 221, 0, 2, WAITING},  {170, 221, 0, 2, WAITING},
     {171, 220, 0, 2, WAITING}, {170, 220, 15, 2, WAITING},
 };
 constexpr TextLayer READY_LAYERS[] = {

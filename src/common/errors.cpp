@@ -26,6 +26,8 @@ std::string_view errorMessage(ErrorCode code) {
   return "Unprintable error";
 }
 
-void raise(ErrorCode code, CodePosition where) { throw CardError(code, where); }
+void raise(ErrorCode code, CodePosition where) {
+  throw CardError(code, where);
+}
 
 }  // namespace xmas

@@ -33,8 +33,7 @@ std::string_view errorMessage(ErrorCode code);
 
 class CardError : public std::exception {
  public:
-  explicit CardError(ErrorCode code,
-                     CodePosition where = CodePosition::current())
+  explicit CardError(ErrorCode code, CodePosition where = CodePosition::current())
       : code_(code), where_(where) {}
   ErrorCode code() const { return code_; }
   // The error's number, 0 for one without a number.
@@ -51,8 +50,7 @@ class CardError : public std::exception {
   CodePosition where_;
 };
 
-[[noreturn]] void raise(ErrorCode code,
-                        CodePosition where = CodePosition::current());
+[[noreturn]] void raise(ErrorCode code, CodePosition where = CodePosition::current());
 
 // Thrown to end the program normally from deep inside the card flow (the exit choice, a closed
 // window, the end of a headless run). main catches it and returns the status.

@@ -6,8 +6,12 @@
 
 namespace xmas {
 
-float floorReal(float r) { return std::floor(r); }
-double floorReal(double r) { return std::floor(r); }
+float floorReal(float r) {
+  return std::floor(r);
+}
+double floorReal(double r) {
+  return std::floor(r);
+}
 
 int16_t roundToInteger(double r) {
   // nearbyint rounds halves to even in the default rounding mode.

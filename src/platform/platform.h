@@ -13,8 +13,8 @@ namespace xmas {
 constexpr int PAGE_WIDTH = 640;
 constexpr int PAGE_HEIGHT = 350;
 constexpr int PLANE_COUNT = 4;
-constexpr int PLANE_STRIDE = 80;      // bytes per plane row; bit 7 of byte k is x = 8k
-constexpr int PLANE_BYTES = 32768;    // rows 0..349 use the first 28000 bytes
+constexpr int PLANE_STRIDE = 80;    // bytes per plane row; bit 7 of byte k is x = 8k
+constexpr int PLANE_BYTES = 32768;  // rows 0..349 use the first 28000 bytes
 constexpr int PLANE_USED_BYTES = PLANE_STRIDE * PAGE_HEIGHT;
 
 // What the display shows in the card mode: the visual page's four planes and the 16-entry
@@ -58,10 +58,10 @@ constexpr uint32_t PLAYER_TICK_DIVISOR = 2048;
 
 // Card events for tracing and for the headless pass shots.
 enum class CardEvent {
-  SnowPass,     // value: the pass number that just ended (1, 2, ...)
-  MenuOpened,   // value: 0
-  MenuChoice,   // value: the MenuChoice
-  PhraseStep,   // value: the phrase step queued
+  SnowPass,    // value: the pass number that just ended (1, 2, ...)
+  MenuOpened,  // value: 0
+  MenuChoice,  // value: the MenuChoice
+  PhraseStep,  // value: the phrase step queued
 };
 
 class Platform {

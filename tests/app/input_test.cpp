@@ -34,8 +34,10 @@ TEST(MouseStatus, IsTheDriverPositionPlusOneAndTheTwoButtonBits) {
     uint16_t bx, cx, dx;
     int16_t left, right, x, y;
   };
-  for (const Case c : {Case{0, 0, 0, 0, 0, 1, 1}, {3, 639, 349, -1, -1, 640, 350},
-                       {1, 10, 20, 0 - 1, 0, 11, 21}, {2, 5, 6, 0, -1, 6, 7},
+  for (const Case c : {Case{0, 0, 0, 0, 0, 1, 1},
+                       {3, 639, 349, -1, -1, 640, 350},
+                       {1, 10, 20, 0 - 1, 0, 11, 21},
+                       {2, 5, 6, 0, -1, 6, 7},
                        {0xFFFC, 1, 1, 0, 0, 2, 2}}) {
     FakePlatform p;
     p.answerWithNext = true;

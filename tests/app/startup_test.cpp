@@ -35,9 +35,7 @@ struct CardFixture : ::testing::Test {
     for (int c = 0; c < TEXT_COLUMNS; ++c) s += static_cast<char>(cell(r, c + 1).character);
     return s;
   }
-  TextCell cell(int r, int c) const {
-    return platform.lastText[(r - 1) * TEXT_COLUMNS + (c - 1)];
-  }
+  TextCell cell(int r, int c) const { return platform.lastText[(r - 1) * TEXT_COLUMNS + (c - 1)]; }
 };
 
 // Any reset answer but -1 means no mouse: the message, then the end with status 0.
@@ -65,7 +63,7 @@ TEST_F(CardFixture, NoMouseScreenFillsRowsOneToFour) {
   EXPECT_EQ(row(2), "Sorry, this program requires a mouse." + std::string(43, ' '));
   EXPECT_EQ(row(3), "Please load the DOS mouse drivers then reboot." + std::string(34, ' '));
   EXPECT_EQ(row(4), std::string(80, ' '));
-  EXPECT_EQ(cell(1, 1).attribute, 0x87);   // blinking light grey
+  EXPECT_EQ(cell(1, 1).attribute, 0x87);  // blinking light grey
   EXPECT_EQ(cell(1, 25).attribute, 0x87);
   EXPECT_EQ(cell(1, 26).attribute, 0x01);  // the blanks before the signature are blue
   EXPECT_EQ(cell(1, 71).attribute, 0x01);

@@ -12,8 +12,15 @@ TEST(RoundToInteger, HalvesGoToTheEvenNeighbour) {
     double in;
     int16_t out;
   };
-  for (const Case c : {Case{2.5, 2}, {3.5, 4}, {-2.5, -2}, {0.5, 0}, {1.5, 2}, {2.4999, 2},
-                       {-0.6, -1}, {32767.4, 32767}, {-32768.0, -32768}}) {
+  for (const Case c : {Case{2.5, 2},
+                       {3.5, 4},
+                       {-2.5, -2},
+                       {0.5, 0},
+                       {1.5, 2},
+                       {2.4999, 2},
+                       {-0.6, -1},
+                       {32767.4, 32767},
+                       {-32768.0, -32768}}) {
     EXPECT_EQ(roundToInteger(c.in), c.out) << c.in;
   }
 }

@@ -23,7 +23,9 @@ std::string slurp(const fs::path& path) {
   return s.str();
 }
 
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
+std::string quoted(const std::string& s) {
+  return "'" + s + "'";
+}
 
 }  // namespace
 
@@ -31,8 +33,8 @@ std::vector<uint8_t> CardRun::shot(const std::string& name) const {
   const RgbImage image = readPng((dir / name).string());
   std::vector<uint8_t> indices(static_cast<std::size_t>(image.width) * image.height, 16);
   for (std::size_t i = 0; i < indices.size(); ++i) {
-    const uint32_t rgb = 0xFF000000u | image.rgb[3 * i] << 16 | image.rgb[3 * i + 1] << 8 |
-                         image.rgb[3 * i + 2];
+    const uint32_t rgb =
+        0xFF000000u | image.rgb[3 * i] << 16 | image.rgb[3 * i + 1] << 8 | image.rgb[3 * i + 2];
     for (uint8_t c = 0; c < 16; ++c) {
       if (colorValueToArgb(DEFAULT_PALETTE[c]) == rgb) {
         indices[i] = c;

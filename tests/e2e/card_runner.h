@@ -30,6 +30,8 @@ CardRun runCard(const std::string& name, const std::string& script, double until
                 const std::vector<std::string>& options = {});
 
 // The palette index of a pixel in a shot.
-inline uint8_t at(const std::vector<uint8_t>& shot, int x, int y) { return shot[y * 640 + x]; }
+inline uint8_t at(const std::vector<uint8_t>& shot, int x, int y) {
+  return shot[y * 640 + x];
+}
 
 }  // namespace xmas::e2e

@@ -22,10 +22,10 @@ int countColour(const std::vector<uint8_t>& shot, int x1, int y1, int x2, int y2
 TEST(Card, WithoutAMouseShowsTheMessageAndEndsWithStatusZero) {
   const CardRun run = runCard("no-mouse", "", 5, {"--no-mouse"});
   EXPECT_EQ(run.status, 0);
-  const std::string expected =
-      "No pointing device found!" + std::string(45, ' ') + "Xelbix(99)\n" +
-      "Sorry, this program requires a mouse." + std::string(43, ' ') + "\n" +
-      "Please load the DOS mouse drivers then reboot." + std::string(34, ' ') + "\n";
+  const std::string expected = "No pointing device found!" + std::string(45, ' ') + "Xelbix(99)\n" +
+                               "Sorry, this program requires a mouse." + std::string(43, ' ') +
+                               "\n" + "Please load the DOS mouse drivers then reboot." +
+                               std::string(34, ' ') + "\n";
   EXPECT_EQ(run.textDump.substr(0, expected.size()), expected);
   const std::size_t attributes = 25 * 81;
   ASSERT_GE(run.textDump.size(), attributes + 4 * 161);
@@ -38,9 +38,9 @@ TEST(Card, WithoutAMouseShowsTheMessageAndEndsWithStatusZero) {
 }
 
 TEST(Card, TitleScreenShowsReadyForHalfASecondThenThePicture) {
-  const CardRun run = runCard("title", "", 0.7,
-                              {"--shot", "0.05=ready.png", "--shot", "0.45=late.png", "--shot",
-                               "pass:1=first.png"});
+  const CardRun run = runCard(
+      "title", "", 0.7,
+      {"--shot", "0.05=ready.png", "--shot", "0.45=late.png", "--shot", "pass:1=first.png"});
   ASSERT_EQ(run.status, 0);
   const auto ready = run.shot("ready.png");
   // Stripes: green x 0..10, red 11..29, green 30..50; the last stripe is x 630..639.
@@ -116,9 +116,8 @@ TEST_P(MenuKey, ChoosesItsButton) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, MenuKey,
-                         ::testing::Values(KeyCase{"s", "2"}, KeyCase{"S", "2"},
-                                           KeyCase{"r", "3"}, KeyCase{"R", "3"},
-                                           KeyCase{"x", "0"}, KeyCase{"X", "0"},
+                         ::testing::Values(KeyCase{"s", "2"}, KeyCase{"S", "2"}, KeyCase{"r", "3"},
+                                           KeyCase{"R", "3"}, KeyCase{"x", "0"}, KeyCase{"X", "0"},
                                            KeyCase{"q", "0"}, KeyCase{"Q", "0"},
                                            KeyCase{"enter", "0"}, KeyCase{"esc", "1"}));
 
@@ -132,7 +131,7 @@ TEST(Card, AKeyOpensTheMenuAndOtherKeysAreIgnoredInIt) {
 }
 
 struct ClickCase {
-  int x, y;  // driver position: the card's coordinates less one
+  int x, y;            // driver position: the card's coordinates less one
   std::string choice;  // "" for nothing
 };
 
@@ -140,11 +139,9 @@ class MenuClick : public ::testing::TestWithParam<ClickCase> {};
 
 TEST_P(MenuClick, SelectsOnlyInsideTheHitBoxes) {
   const ClickCase& c = GetParam();
-  const CardRun run =
-      runCard("click-" + std::to_string(c.x) + "-" + std::to_string(c.y),
-              "1.0 move 100 100\n1.5 click " + std::to_string(c.x) + " " + std::to_string(c.y) +
-                  "\n",
-              3);
+  const CardRun run = runCard(
+      "click-" + std::to_string(c.x) + "-" + std::to_string(c.y),
+      "1.0 move 100 100\n1.5 click " + std::to_string(c.x) + " " + std::to_string(c.y) + "\n", 3);
   ASSERT_EQ(run.times("menu").size(), 1u);
   if (c.choice.empty()) {
     EXPECT_EQ(run.trace.find("choice"), std::string::npos) << run.trace;
@@ -155,19 +152,21 @@ TEST_P(MenuClick, SelectsOnlyInsideTheHitBoxes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Clicks, MenuClick,
-    ::testing::Values(ClickCase{300, 114, "2"}, ClickCase{300, 144, "3"},
-                      ClickCase{300, 174, "0"}, ClickCase{300, 204, "1"},
-                      ClickCase{235, 204, "1"},  // card x 236: the first column inside
-                      ClickCase{404, 204, "1"},  // card x 405: the last column inside
-                      ClickCase{234, 204, ""},   // card x 235
-                      ClickCase{405, 204, ""},   // card x 406
-                      ClickCase{300, 185, ""},   // card y 186: between exit and cancel
-                      ClickCase{300, 194, ""},   // card y 195
+    ::testing::Values(ClickCase{300, 114, "2"}, ClickCase{300, 144, "3"}, ClickCase{300, 174, "0"},
+                      ClickCase{300, 204, "1"},
+                      ClickCase{235, 204, "1"},   // card x 236: the first column inside
+                      ClickCase{404, 204, "1"},   // card x 405: the last column inside
+                      ClickCase{234, 204, ""},    // card x 235
+                      ClickCase{405, 204, ""},    // card x 406
+                      ClickCase{300, 185, ""},    // card y 186: between exit and cancel
+                      ClickCase{300, 194, ""},    // card y 195
                       ClickCase{300, 104, ""}));  // card y 105: the top edge of the first
 
 TEST(Card, AHeldButtonStaysPressedUntilReleased) {
-  const CardRun run = runCard("held", "1.0 move 100 100\n1.4 move 300 114\n1.5 down left\n"
-                              "2.5 up left\n", 4, {"--shot", "2.0=held.png"});
+  const CardRun run = runCard("held",
+                              "1.0 move 100 100\n1.4 move 300 114\n1.5 down left\n"
+                              "2.5 up left\n",
+                              4, {"--shot", "2.0=held.png"});
   const auto chosen = run.times("choice 2");
   ASSERT_EQ(chosen.size(), 1u) << run.trace;
   EXPECT_GE(chosen[0], 2.5);

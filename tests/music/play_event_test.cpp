@@ -10,7 +10,9 @@ namespace {
 struct PlayEventTest : ::testing::Test {
   PlayEvent event;
   int runs = 0;
-  void SetUp() override { armPlayEvent(event, 1, [this] { ++runs; }); }
+  void SetUp() override {
+    armPlayEvent(event, 1, [this] { ++runs; });
+  }
   void fire() { event.signalled = true; }
 };
 

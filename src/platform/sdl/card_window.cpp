@@ -42,8 +42,7 @@ CardWindow::CardWindow(bool fullscreen) : shown_(SNAPSHOT_BYTES), argb_(PAGE_WID
   if (!window_) failSdl("cannot open the window");
   SDL_SetWindowMinimumSize(window_, SHOWN_WIDTH, SHOWN_HEIGHT);
   // No vsync: presenting must never block the card's loops; the frame gate paces it instead.
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) failSdl("cannot draw in the window");
   page_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                             PAGE_WIDTH, PAGE_HEIGHT);
