@@ -54,6 +54,8 @@ TEST(DrawLine, LightsThePixelsOfTheRules) {
       {"vertical from the clipped second point", 5, 10, 5, 400, 0xAAAA, column(5, 11, 349, 2)},
       {"vertical from the clipped first point", 5, 400, 5, 10, 0xAAAA, column(5, 11, 349, 2)},
       {"vertical on the page", 5, 10, 5, 349, 0xAAAA, column(5, 10, 348, 2)},
+      {"vertical clipped at both ends", 5, -10, 5, 400, 0xAAAA, column(5, 1, 349, 2)},
+      {"style from the clipped left end", -3, 7, 5, 7, 0xAAAA, {{0, 7}, {2, 7}, {4, 7}}},
       {"clip rounds a third down", -1, 0, 2, 1, 0xFFFF, {{0, 0}, {1, 1}, {2, 1}}},
       {"clip rounds a half up", -1, 0, 1, 1, 0xFFFF, {{0, 1}, {1, 1}}},
       {"clip rounds a negative half away from zero", -1, 1, 1, 0, 0xFFFF, {{0, 0}, {1, 0}}},
