@@ -18,12 +18,15 @@ enum PutAction : int16_t {
   PUT_XOR = 4,
 };
 
-constexpr int32_t blockSizeBytes(int32_t w, int32_t h) { return 4 + h * 4 * ((w + 7) / 8); }
+constexpr int32_t blockSizeBytes(int32_t w, int32_t h) {
+  return 4 + h * 4 * ((w + 7) / 8);
+}
 
 // "Subscript out of range" when the buffer is too small. Pixels off the page read as 0.
 void captureBlock(Surface& surface, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
                   std::span<uint16_t> buffer);
-// "Illegal function call" unless the whole block lies on the page.
+// "Illegal function call" unless the whole block lies on the page and the action is one of the
+// five; "Subscript out of range" when the buffer is shorter than its header says.
 void putBlock(Surface& surface, int16_t x, int16_t y, std::span<const uint16_t> buffer,
               int16_t action);
 
