@@ -3,6 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "platform/page_pixels.h"
 
@@ -25,10 +26,36 @@ std::chrono::steady_clock::duration framePeriodOf(SDL_Window* window) {
       std::chrono::microseconds(1000000 / hz));
 }
 
+// OpenGL drawn by the CPU: slower than drawing the picture ourselves, and with threads of its
+// own. Asked while the renderer's context is current.
+bool isSoftwareRasteriser(const SDL_RendererInfo& info) {
+  if (std::string_view(info.name).rfind("opengl", 0) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  constexpr unsigned int GL_RENDERER_NAME = 0x1F01;
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!getString) return false;
+  const auto* name = reinterpret_cast<const char*>(getString(GL_RENDERER_NAME));
+  if (!name) return false;
+  const std::string_view n(name);
+  for (std::string_view soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+    if (n.find(soft) != std::string_view::npos) return true;
+  return false;
+}
+
+bool hasGpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  return std::string_view(info.name) != "software" && !isSoftwareRasteriser(info);
+}
+
 PixelSize startingSize() {
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return {SHOWN_WIDTH, SHOWN_HEIGHT};
   return chooseWindowSize(usable.w, usable.h);
+}
+
+bool isXrgb32(Uint32 format) {
+  return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
 }
 
 }  // namespace
@@ -43,14 +70,28 @@ CardWindow::CardWindow(bool fullscreen) : shown_(SNAPSHOT_BYTES), argb_(PAGE_WID
   SDL_SetWindowMinimumSize(window_, SHOWN_WIDTH, SHOWN_HEIGHT);
   // No vsync: presenting must never block the card's loops; the frame gate paces it instead.
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (!renderer_) failSdl("cannot draw in the window");
+  if (renderer_ && !hasGpu(renderer_)) {
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+  }
+  if (renderer_) {
+    createGpuTextures();
+  } else {
+    // The window's own surface in memory, not a texture of yet another renderer.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!SDL_GetWindowSurface(window_)) failSdl("cannot draw in the window");
+  }
+  framePeriod_ = framePeriodOf(window_);
+  SDL_StartTextInput();
+}
+
+void CardWindow::createGpuTextures() {
   page_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                             PAGE_WIDTH, PAGE_HEIGHT);
   if (!page_) failSdl("cannot make the page texture");
   SDL_SetTextureScaleMode(page_, SDL_ScaleModeNearest);
+  SDL_SetTextureBlendMode(page_, SDL_BLENDMODE_NONE);
   targetsSupported_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
-  framePeriod_ = framePeriodOf(window_);
-  SDL_StartTextInput();
 }
 
 CardWindow::~CardWindow() {
@@ -104,6 +145,56 @@ void CardWindow::presentIfDue() {
   redraw_ = false;
 }
 
+void CardWindow::present() {
+  DisplayView snap;
+  for (int plane = 0; plane < PLANE_COUNT; ++plane)
+    snap.planes[plane] = shown_.data() + size_t{PLANE_USED_BYTES} * plane;
+  snap.palette = shown_.data() + size_t{PLANE_COUNT} * PLANE_USED_BYTES;
+  pageToArgb(snap, argb_.data());
+  if (renderer_) {
+    drawOnGpu();
+  } else {
+    drawOnCpu();
+  }
+}
+
+void CardWindow::drawOnCpu() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after a resize
+  if (!surface) return;
+  const PixelRect picture = letterbox(surface->w, surface->h);
+  const bool whole = redraw_ || surface != drawnSurface_ ||
+                     !(scaler_.size() == PixelSize{picture.width, picture.height});
+  if (whole && (picture.width != surface->w || picture.height != surface->h))
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  scaler_.resize({picture.width, picture.height});
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  const uint32_t* previous = whole ? nullptr : drawnArgb_.data();
+  auto* origin = static_cast<uint8_t*>(surface->pixels) + picture.y * surface->pitch +
+                 picture.x * surface->format->BytesPerPixel;
+  std::vector<PixelRect> bands;
+  if (isXrgb32(surface->format->format)) {
+    bands =
+        scaler_.scale(argb_.data(), previous, reinterpret_cast<uint32_t*>(origin), surface->pitch);
+  } else {
+    scaled_.resize(static_cast<size_t>(picture.width) * picture.height);
+    bands = scaler_.scale(argb_.data(), previous, scaled_.data(), picture.width * 4);
+    SDL_ConvertPixels(picture.width, picture.height, SDL_PIXELFORMAT_ARGB8888, scaled_.data(),
+                      picture.width * 4, surface->format->format, origin, surface->pitch);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  drawnArgb_ = argb_;
+  drawnSurface_ = surface;
+  if (whole) {
+    SDL_UpdateWindowSurface(window_);
+    return;
+  }
+  updated_.clear();
+  for (const PixelRect& b : bands)
+    updated_.push_back({picture.x + b.x, picture.y + b.y, b.width, b.height});
+  if (!updated_.empty())
+    SDL_UpdateWindowSurfaceRects(window_, updated_.data(), static_cast<int>(updated_.size()));
+}
+
 void CardWindow::ensurePrescaleTarget(PixelSize factors) {
   const PixelSize size{PAGE_WIDTH * factors.width, PAGE_HEIGHT * factors.height};
   if (prescaled_ && prescaledSize_ == size) return;
@@ -111,22 +202,17 @@ void CardWindow::ensurePrescaleTarget(PixelSize factors) {
   prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
                                  size.width, size.height);
   prescaledSize_ = size;
-  if (prescaled_) SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+  if (!prescaled_) return;
+  SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+  SDL_SetTextureBlendMode(prescaled_, SDL_BLENDMODE_NONE);
 }
 
-void CardWindow::present() {
-  DisplayView snap;
-  for (int plane = 0; plane < PLANE_COUNT; ++plane)
-    snap.planes[plane] = shown_.data() + size_t{PLANE_USED_BYTES} * plane;
-  snap.palette = shown_.data() + size_t{PLANE_COUNT} * PLANE_USED_BYTES;
-  pageToArgb(snap, argb_.data());
+void CardWindow::drawOnGpu() {
   SDL_UpdateTexture(page_, nullptr, argb_.data(), PAGE_WIDTH * 4);
-
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer_, &w, &h);
   const PixelRect picture = letterbox(w, h);
   const SDL_Rect to{picture.x, picture.y, picture.width, picture.height};
-
   SDL_Texture* source = page_;
   if (targetsSupported_) {
     ensurePrescaleTarget(prescaleFactors(picture));
@@ -136,14 +222,14 @@ void CardWindow::present() {
       source = prescaled_;
     }
   }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
   // Without a prescale target the page goes straight to the picture, linearly: soft, but
   // never with rows of uneven height.
   if (source == page_) SDL_SetTextureScaleMode(page_, SDL_ScaleModeLinear);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, source, nullptr, &to);
-  SDL_RenderPresent(renderer_);
   if (source == page_) SDL_SetTextureScaleMode(page_, SDL_ScaleModeNearest);
+  SDL_RenderPresent(renderer_);
 }
 
 }  // namespace xmas

@@ -1,17 +1,24 @@
 #pragma once
-// The window that shows the card's visual page: through the palette into a streaming texture,
-// a whole-factor nearest-neighbour prescale into a target texture, then linear filtering onto
-// the 4:3 picture, letterboxed. It presents at most once a display frame, and only when the
-// planes or the palette differ from what was last presented.
+// The window that shows the card's visual page, letterboxed at 4:3 and sharp: a whole-factor
+// nearest-neighbour prescale, then linear filtering to the picture's size.
+//
+// With a graphics processor SDL's textures do both steps (a streaming texture of the page, a
+// render target of 640a x 350b, a linear copy to the picture). Without one (no accelerated
+// renderer, or OpenGL on a software rasteriser such as llvmpipe under Xvfb) SharpScaler makes
+// the same picture in one pass straight into the window's surface: SDL's software filtering
+// and blits cost several times as much.
+//
+// It presents at most once a display frame, and only when the planes or the palette differ
+// from what was last presented.
 
 #include <SDL.h>
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sdl/sharp_scaler.h"
 #include "platform/sdl/window_geometry.h"
 
 namespace xmas {
@@ -29,27 +36,36 @@ class CardWindow {
   void show(const DisplayView& view);
   // Presents when a change is waiting and a frame has passed since the last look.
   void presentIfDue();
-  // Resized, exposed: the next presentIfDue draws again.
+  // Resized, exposed: the next look draws again.
   void redrawSoon() { redraw_ = true; }
   void toggleFullscreen();
 
-  uint32_t id() const { return SDL_GetWindowID(window_); }
   SDL_Window* window() const { return window_; }
   // The page's rectangle in window coordinates (where mouse events are).
   PixelRect pictureInWindow() const;
+  bool scalesOnCpu() const { return renderer_ == nullptr; }
 
  private:
   bool pageChanged() const;
   void snapshot();
   void present();
-  void ensurePrescaleTarget(PixelSize size);
+  void createGpuTextures();
+  void drawOnGpu();
+  void drawOnCpu();
+  void ensurePrescaleTarget(PixelSize factors);
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;  // null: the CPU draws into the window's surface
   SDL_Texture* page_ = nullptr;       // 640 x 350, streaming
   SDL_Texture* prescaled_ = nullptr;  // 640a x 350b, render target (null: none supported)
   PixelSize prescaledSize_{};
   bool targetsSupported_ = false;
+  SharpScaler scaler_;
+  std::vector<uint32_t> scaled_;  // the CPU's picture, when the surface is not 32-bit RGB
+  // The page last drawn into the surface, so that only what changed is drawn again.
+  std::vector<uint32_t> drawnArgb_;
+  SDL_Surface* drawnSurface_ = nullptr;
+  std::vector<SDL_Rect> updated_;
 
   DisplayView view_{};
   // What was last presented: the four planes' used bytes and the palette.

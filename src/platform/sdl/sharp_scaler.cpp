@@ -1,0 +1,182 @@
+#include "platform/sdl/sharp_scaler.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace xmas {
+
+namespace {
+
+// Each channel of x and y mixed, y weighing `weight` / 256.
+uint32_t blend(uint32_t x, uint32_t y, uint32_t weight) {
+  const uint32_t rb = ((x & 0xFF00FFu) * (256 - weight) + (y & 0xFF00FFu) * weight) >> 8;
+  const uint32_t g = ((x & 0x00FF00u) * (256 - weight) + (y & 0x00FF00u) * weight) >> 8;
+  return 0xFF000000u | (rb & 0xFF00FFu) | (g & 0x00FF00u);
+}
+
+// Two pixels at once: the channels spread to 16-bit lanes, where a product by at most 256
+// cannot reach the next lane. Alpha (0xFF in both) stays 0xFF.
+void blendRows(const uint32_t* a, const uint32_t* b, uint32_t* out, size_t width, uint32_t weight) {
+  constexpr uint64_t LANES = 0x00FF00FF00FF00FFull;
+  const uint64_t wb = weight;
+  const uint64_t wa = 256 - weight;
+  size_t x = 0;
+  for (; x + 2 <= width; x += 2) {
+    uint64_t pa, pb;
+    std::memcpy(&pa, a + x, 8);
+    std::memcpy(&pb, b + x, 8);
+    const uint64_t low = (((pa & LANES) * wa + (pb & LANES) * wb) >> 8) & LANES;
+    const uint64_t high = (((pa >> 8) & LANES) * wa + ((pb >> 8) & LANES) * wb) & ~LANES;
+    const uint64_t mixed = low | high;
+    std::memcpy(out + x, &mixed, 8);
+  }
+  for (; x < width; ++x) out[x] = blend(a[x], b[x], weight);
+}
+
+}  // namespace
+
+// Output position o has its centre at prescaled position (o + 0.5) * prescaled / output - 0.5;
+// linear filtering mixes the two prescaled pixels around it, which are page pixels p / factor.
+std::vector<SharpScaler::Tap> SharpScaler::taps(int outputLength, int pageLength, int factor) {
+  const int64_t prescaled = int64_t{pageLength} * factor;
+  std::vector<Tap> result(static_cast<size_t>(outputLength));
+  for (int o = 0; o < outputLength; ++o) {
+    // In 256ths of a prescaled pixel.
+    const int64_t centre = ((2 * int64_t{o} + 1) * prescaled * 256) / (2 * int64_t{outputLength});
+    const int64_t u = std::clamp<int64_t>(centre - 128, 0, (prescaled - 1) * 256);
+    const int64_t left = u / 256;
+    const int64_t right = std::min(left + 1, prescaled - 1);
+    Tap& t = result[static_cast<size_t>(o)];
+    t.a = static_cast<int>(left / factor);
+    t.b = static_cast<int>(right / factor);
+    t.weight = t.a == t.b ? 0 : static_cast<int>(u % 256);
+  }
+  return result;
+}
+
+void SharpScaler::resize(PixelSize picture) {
+  if (picture == size_) return;
+  size_ = picture;
+  const PixelSize factors = prescaleFactors({0, 0, picture.width, picture.height});
+  const std::vector<Tap> columns = taps(picture.width, PAGE_WIDTH, factors.width);
+  columnFrom_.resize(columns.size());
+  columnWeight_.resize(columns.size());
+  bool replicates = picture.width == PAGE_WIDTH * factors.width;
+  for (size_t x = 0; x < columns.size(); ++x) {
+    columnFrom_[x] = static_cast<uint16_t>(columns[x].a);
+    columnWeight_[x] = static_cast<uint16_t>(columns[x].weight);
+    replicates = replicates && columns[x].weight == 0;
+  }
+  replicate_ = replicates ? factors.width : 0;
+  columnsOf_.assign(PAGE_WIDTH, Range{picture.width, -1});
+  const auto reach = [this](int c, int x) {
+    Range& r = columnsOf_[static_cast<size_t>(c)];
+    r.first = std::min(r.first, x);
+    r.last = std::max(r.last, x);
+  };
+  for (int x = 0; x < picture.width; ++x) {
+    const Tap& t = columns[static_cast<size_t>(x)];
+    reach(t.a, x);
+    if (t.weight != 0) reach(t.b, x);
+  }
+  changed_.assign(PAGE_HEIGHT, Range{});
+  rows_ = taps(picture.height, PAGE_HEIGHT, factors.height);
+  mixedRow_.assign(PAGE_WIDTH, 0);
+}
+
+void SharpScaler::scaleRow(const uint32_t* pageRow, uint32_t* out, int x0, int x1) const {
+  if (replicate_ == 2) {  // the usual 1280-wide picture: each pixel twice, in one store
+    for (int c = x0 / 2; c <= x1 / 2; ++c) {
+      const uint64_t twice = uint64_t{pageRow[c]} * 0x100000001ull;
+      std::memcpy(out + 2 * c, &twice, sizeof twice);
+    }
+    return;
+  }
+  if (replicate_ > 0) {  // x0 and x1 bound whole page pixels
+    for (int c = x0 / replicate_; c <= x1 / replicate_; ++c)
+      std::fill_n(out + c * replicate_, replicate_, pageRow[c]);
+    return;
+  }
+  for (int x = x0; x <= x1; ++x) {
+    const uint32_t w = columnWeight_[static_cast<size_t>(x)];
+    const uint32_t* p = pageRow + columnFrom_[static_cast<size_t>(x)];
+    out[x] = w == 0 ? p[0] : blend(p[0], p[1], w);
+  }
+}
+
+namespace {
+
+// The columns where two page rows differ.
+void findChange(const uint32_t* row, const uint32_t* before, int& first, int& last) {
+  first = 0;
+  while (first < PAGE_WIDTH && row[first] == before[first]) ++first;
+  last = PAGE_WIDTH - 1;
+  while (last > first && row[last] == before[last]) --last;
+  if (first == PAGE_WIDTH) last = -1;
+}
+
+void addToBands(std::vector<PixelRect>& bands, int y, int x0, int x1) {
+  if (!bands.empty()) {
+    PixelRect& b = bands.back();
+    if (b.y + b.height == y) {
+      const int right = std::max(b.x + b.width, x1 + 1);
+      b.x = std::min(b.x, x0);
+      b.width = right - b.x;
+      ++b.height;
+      return;
+    }
+  }
+  bands.push_back({x0, y, x1 - x0 + 1, 1});
+}
+
+}  // namespace
+
+std::vector<PixelRect> SharpScaler::scale(const uint32_t* page, const uint32_t* previous,
+                                          uint32_t* out, int pitch) {
+  for (int y = 0; y < PAGE_HEIGHT; ++y) {
+    Range& r = changed_[static_cast<size_t>(y)];
+    if (previous) {
+      findChange(page + y * PAGE_WIDTH, previous + y * PAGE_WIDTH, r.first, r.last);
+    } else {
+      r = {0, PAGE_WIDTH - 1};
+    }
+  }
+  std::vector<PixelRect> bands;
+  auto* row = reinterpret_cast<uint8_t*>(out);
+  for (int y = 0; y < size_.height; ++y, row += pitch) {
+    const Tap& t = rows_[static_cast<size_t>(y)];
+    Range span = changed_[static_cast<size_t>(t.a)];
+    if (t.weight != 0) {
+      const Range& other = changed_[static_cast<size_t>(t.b)];
+      if (span.first > span.last) {
+        span = other;
+      } else if (other.first <= other.last) {
+        span = {std::min(span.first, other.first), std::max(span.last, other.last)};
+      }
+    }
+    if (span.first > span.last) continue;
+    int x0 = columnsOf_[static_cast<size_t>(span.first)].first;
+    int x1 = columnsOf_[static_cast<size_t>(span.last)].last;
+    if (x0 > x1) {  // a picture narrower than the page skips columns: the whole row
+      x0 = 0;
+      x1 = size_.width - 1;
+    }
+    auto* dst = reinterpret_cast<uint32_t*>(row);
+    if (t.weight == 0) {
+      scaleRow(page + t.a * PAGE_WIDTH, dst, x0, x1);
+    } else {
+      // Mixing the two page rows first and scaling the mix is the same filter, on fewer pixels.
+      const int c0 = span.first == 0 ? 0 : span.first - 1;
+      const int c1 = std::min(span.last + 1, PAGE_WIDTH - 1);
+      blendRows(page + t.a * PAGE_WIDTH + c0, page + t.b * PAGE_WIDTH + c0, mixedRow_.data() + c0,
+                static_cast<size_t>(c1 - c0 + 1), static_cast<uint32_t>(t.weight));
+      scaleRow(mixedRow_.data(), dst, x0, x1);
+    }
+    addToBands(bands, y, x0, x1);
+  }
+  return bands;
+}
+
+}  // namespace xmas
