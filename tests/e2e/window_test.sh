@@ -43,8 +43,9 @@ mae=$(compare -metric MAE snow-640.png picture.png null: 2>&1 | sed -n 's/.*(\(.
 echo "snow screenshot against the picture: MAE $mae"
 awk -v m="$mae" 'BEGIN { exit !(m != "" && m < 0.05) }' || fail "screenshot differs: MAE $mae"
 # The menu's panel is light grey where the snow had the picture.
-menu_mae=$(compare -metric MAE <(convert menu.png -resize '640x350!' png:-) picture.png null: 2>&1 |
-  sed -n 's/.*(\(.*\)).*/\1/p')
+convert menu.png -resize '640x350!' menu-640.png
+menu_mae=$(compare -metric MAE menu-640.png picture.png null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p')
+echo "menu screenshot against the picture: MAE $menu_mae"
 awk -v a="$menu_mae" -v b="$mae" 'BEGIN { exit !(a > b) }' || fail "no menu on screen"
 
 bytes=$(stat -c %s speaker.raw 2>/dev/null || echo 0)
