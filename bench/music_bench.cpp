@@ -22,6 +22,7 @@ class QuietPlatform : public xmas::Platform {
   void mouseService(xmas::MouseRegisters&) override {}
   std::string readKey() override { return ""; }
   xmas::TimeOfDay timeOfDay() override { return {}; }
+  int64_t steadyMicroseconds() override { return 0; }
   void pumpEvents() override {}
   void idle() override {}
   bool closeRequested() override { return false; }

@@ -25,6 +25,7 @@ class TickingPlatform : public xmas::Platform {
   void mouseService(xmas::MouseRegisters&) override {}
   std::string readKey() override { return ""; }
   xmas::TimeOfDay timeOfDay() override { return {}; }
+  int64_t steadyMicroseconds() override { return 0; }
   void pumpEvents() override {}
   void idle() override {
     if (++idles_ > IDLE_LIMIT || holds_ != 0) __builtin_trap();

@@ -80,13 +80,8 @@ class Platform {
   virtual std::string readKey() = 0;
 
   virtual TimeOfDay timeOfDay() = 0;
-  // A steady clock for pacing the snow, in microseconds from an arbitrary start. By default
-  // derived from the time of day; backends with a finer clock override it.
-  virtual int64_t steadyMicroseconds() {
-    const TimeOfDay t = timeOfDay();
-    return ((int64_t{t.hours} * 60 + t.minutes) * 60 + t.seconds) * 1000000 +
-           int64_t{t.hundredths} * 10000;
-  }
+  // A steady clock for pacing the snow, in microseconds from an arbitrary start.
+  virtual int64_t steadyMicroseconds() = 0;
 
   // Called at every step boundary of the card flow: pumps window events and delivers what
   // the platform owes (presenting a changed page, due headless ticks). Never blocks.

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "headless_fixture.h"
-#include "platform/headless/pointer_driver.h"
+#include "platform/pointer_driver.h"
 
 namespace xmas::testing {
 namespace {

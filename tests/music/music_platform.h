@@ -53,6 +53,7 @@ class MusicPlatform : public Platform {
   void mouseService(MouseRegisters&) override {}
   std::string readKey() override { return ""; }
   TimeOfDay timeOfDay() override { return {}; }
+  int64_t steadyMicroseconds() override { return 0; }
   void pumpEvents() override {}
   void idle() override {
     if (++idles > idleBudget) throw std::runtime_error("a wait never ended");

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/headless/input_script.h"
-#include "platform/headless/pointer_driver.h"
+#include "platform/pointer_driver.h"
 #include "platform/headless/speaker_recorder.h"
 #include "platform/platform.h"
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/pointer_driver.h"
 #include "platform/sdl/card_window.h"
 #include "platform/sdl/key_translation.h"
 #include "platform/sdl/tick_source.h"
@@ -60,11 +61,7 @@ class SdlPlatform final : public Platform {
   bool windowSystem_ = false;
   std::unique_ptr<CardWindow> window_;
 
-  // The pointer driver: hidden after a reset, visible while the show count is 0.
-  int showCount_ = -1;
-  int pointerX_ = PAGE_WIDTH / 2;
-  int pointerY_ = PAGE_HEIGHT / 2;
-  uint16_t buttons_ = 0;
+  PointerDriver pointer_;
 
   std::deque<std::string> keys_;
   bool closeRequested_ = false;
@@ -75,10 +72,12 @@ class SdlPlatform final : public Platform {
 };
 
 SdlPlatform::SdlPlatform(const SdlOptions& options)
-    : options_(options), ticks_(options.mute), terminal_(standardOutputStyle()) {
-  videoReady_ = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
-  windowSystem_ = videoReady_ && isWindowSystem(SDL_GetCurrentVideoDriver());
-}
+    : options_(options),
+      videoReady_(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0),
+      windowSystem_(videoReady_ && isWindowSystem(SDL_GetCurrentVideoDriver())),
+      pointer_(windowSystem_),
+      ticks_(options.mute),
+      terminal_(standardOutputStyle()) {}
 
 void SdlPlatform::showCard(const DisplayView& view) {
   if (!window_) {
@@ -100,45 +99,18 @@ void SdlPlatform::showText(const TextCells& cells, int cursorRow, int) {
 // Without a window system nobody answers: the registers come back as they went in, so a reset
 // reads 0.
 void SdlPlatform::mouseService(MouseRegisters& r) {
+  const uint16_t function = r.ax;
+  pointer_.service(r);
   if (!windowSystem_) return;
-  switch (r.ax) {
-    case 0:
-      r.ax = 0xFFFF;
-      r.bx = 2;
-      showCount_ = -1;
-      pointerX_ = PAGE_WIDTH / 2;
-      pointerY_ = PAGE_HEIGHT / 2;
-      applyCursor();
-      break;
-    case 1:
-      showCount_ = std::min(0, showCount_ + 1);
-      applyCursor();
-      break;
-    case 2:
-      --showCount_;
-      applyCursor();
-      break;
-    case 3:
-      r.bx = buttons_;
-      r.cx = static_cast<uint16_t>(pointerX_);
-      r.dx = static_cast<uint16_t>(pointerY_);
-      break;
-    case 4: {
-      // The driver reads the coordinates as signed words.
-      pointerX_ = std::clamp<int>(static_cast<int16_t>(r.cx), 0, PAGE_WIDTH - 1);
-      pointerY_ = std::clamp<int>(static_cast<int16_t>(r.dx), 0, PAGE_HEIGHT - 1);
-      if (!window_) break;
-      const WindowPoint p = driverToWindow(window_->pictureInWindow(), pointerX_, pointerY_);
-      SDL_WarpMouseInWindow(window_->window(), p.x, p.y);
-      break;
-    }
-    default:
-      break;
+  if (function <= 2) applyCursor();
+  if (function == 4 && window_) {
+    const WindowPoint p = driverToWindow(window_->pictureInWindow(), pointer_.x(), pointer_.y());
+    SDL_WarpMouseInWindow(window_->window(), p.x, p.y);
   }
 }
 
 void SdlPlatform::applyCursor() {
-  if (videoReady_) SDL_ShowCursor(showCount_ == 0 ? SDL_ENABLE : SDL_DISABLE);
+  if (videoReady_) SDL_ShowCursor(pointer_.showCount() == 0 ? SDL_ENABLE : SDL_DISABLE);
 }
 
 std::string SdlPlatform::readKey() {
@@ -205,11 +177,9 @@ void SdlPlatform::handle(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       pointerAt(e.button.x, e.button.y);
-      const uint16_t bit = e.button.button == SDL_BUTTON_LEFT    ? 1
-                           : e.button.button == SDL_BUTTON_RIGHT ? 2
-                                                                 : 0;
-      buttons_ =
-          static_cast<uint16_t>(e.type == SDL_MOUSEBUTTONDOWN ? buttons_ | bit : buttons_ & ~bit);
+      if (e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT)
+        pointer_.setButton(e.button.button == SDL_BUTTON_LEFT ? 0 : 1,
+                           e.type == SDL_MOUSEBUTTONDOWN);
       break;
     }
     default:
@@ -235,8 +205,7 @@ void SdlPlatform::handleWindowEvent(const SDL_WindowEvent& e) {
 void SdlPlatform::pointerAt(int windowX, int windowY) {
   if (!window_) return;
   const DriverPoint p = windowToDriver(window_->pictureInWindow(), windowX, windowY);
-  pointerX_ = p.x;
-  pointerY_ = p.y;
+  pointer_.moveTo(p.x, p.y);
 }
 
 void SdlPlatform::endProgram(int) {

@@ -1,4 +1,4 @@
-#include "platform/headless/pointer_driver.h"
+#include "platform/pointer_driver.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
-// A pointer driver answering functions 0..4 with the register contract of the PC driver, over
-// a pointer moved and clicked by the input script.
+// The pointer driver both backends answer with: functions 0..4 with the register contract of
+// the PC driver, over a pointer that the window or the input script moves and clicks.
 
 #include <cstdint>
 
