@@ -22,3 +22,6 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+
+# The sources stay clang-format clean.
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror

@@ -23,9 +23,8 @@ constexpr Point PAGE_CENTRE{320, 175};
 constexpr float CARD_ASPECT = 187.0f / 256.0f;
 
 // 6-bit colour values: bits 0..2 blue, green, red at two thirds; bits 3..5 at one third.
-constexpr std::array<uint8_t, 16> DEFAULT_PALETTE = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05,
-                                                     0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B,
-                                                     0x3C, 0x3D, 0x3E, 0x3F};
+constexpr std::array<uint8_t, 16> DEFAULT_PALETTE = {
+    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
 
 enum class ScreenMode { Text, Card };
 

@@ -11,8 +11,8 @@ namespace xmas {
 
 struct TextScreen {
   TextCells cells{};
-  int cursorRow = 1;     // 1..25
-  int cursorColumn = 1;  // 1..81; 81 means behind the row's end
+  int cursorRow = 1;       // 1..25
+  int cursorColumn = 1;    // 1..81; 81 means behind the row's end
   uint8_t foreground = 7;  // 0..31; 16..31 blink
   uint8_t background = 0;  // 0..15
   uint8_t attribute() const;

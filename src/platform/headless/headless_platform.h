@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/headless/input_script.h"
-#include "platform/pointer_driver.h"
 #include "platform/headless/speaker_recorder.h"
 #include "platform/platform.h"
+#include "platform/pointer_driver.h"
 
 namespace xmas {
 
