@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libsndfile1-dev
-  libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev clang clang-format libclang-rt-14-dev
   xvfb xdotool imagemagick x11-utils aubio-tools sox)
 missing=()
 for p in "${packages[@]}"; do

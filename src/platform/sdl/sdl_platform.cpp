@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -25,6 +26,14 @@ bool isWindowSystem(const char* driver) {
   if (!driver) return false;
   const std::string_view name(driver);
   return name != "offscreen" && name != "dummy";
+}
+
+// Without a Wayland compositor, asking for one only prints the library's complaints; choose
+// the X driver, or none at all, unless the user chose a driver.
+bool initialiseVideo() {
+  if (std::getenv("SDL_VIDEODRIVER") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("DISPLAY") != nullptr ? "x11" : "offscreen");
+  return SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
 }
 
 class SdlPlatform final : public Platform {
@@ -73,7 +82,7 @@ class SdlPlatform final : public Platform {
 
 SdlPlatform::SdlPlatform(const SdlOptions& options)
     : options_(options),
-      videoReady_(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0),
+      videoReady_(initialiseVideo()),
       windowSystem_(videoReady_ && isWindowSystem(SDL_GetCurrentVideoDriver())),
       pointer_(windowSystem_),
       ticks_(options.mute),
