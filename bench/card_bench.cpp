@@ -28,17 +28,24 @@ struct SnowFixture {
   }
 };
 
+// Baselines: the page's 128 KiB storage in one memcpy, and the 112000 bytes of its four planes'
+// used rows in four, which is what copyPage moves.
 void BM_MemcpyPage(benchmark::State& state) {
-  std::vector<uint8_t> from(xmas::PLANE_COUNT * xmas::PLANE_BYTES, 1);
+  const auto bytes = static_cast<std::size_t>(state.range(0));
+  const auto pieces = static_cast<std::size_t>(state.range(1));
+  std::vector<uint8_t> from(bytes * pieces, 1);
   std::vector<uint8_t> to(from.size());
   for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), from.size());
+    for (std::size_t i = 0; i < pieces; ++i)
+      std::memcpy(to.data() + i * bytes, from.data() + i * bytes, bytes);
     benchmark::DoNotOptimize(to.data());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * from.size()));
 }
-BENCHMARK(BM_MemcpyPage);
+BENCHMARK(BM_MemcpyPage)
+    ->Args({xmas::PLANE_COUNT * xmas::PLANE_BYTES, 1})
+    ->Args({xmas::PLANE_USED_BYTES, xmas::PLANE_COUNT});
 
 void BM_SnowPass(benchmark::State& state) {
   SnowFixture f;
@@ -48,6 +55,24 @@ void BM_SnowPass(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SnowPass);
+
+void BM_StepFlakesAlone(benchmark::State& state) {
+  SnowFixture f;
+  for (auto _ : state) {
+    xmas::stepFlakes(f.card);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_StepFlakesAlone);
+
+void BM_CopyPageAlone(benchmark::State& state) {
+  SnowFixture f;
+  for (auto _ : state) {
+    xmas::copyPage(*f.surface, 1, 0);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_CopyPageAlone);
 
 void BM_SnowPassWithWindowConversion(benchmark::State& state) {
   SnowFixture f;

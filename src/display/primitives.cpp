@@ -39,9 +39,10 @@ void plot(Page& page, int32_t x, int32_t y, uint8_t colour) {
   const size_t at = byteIndex(x, y);
   const uint8_t mask = pixelMask(x);
   for (int p = 0; p < PLANE_COUNT; ++p) {
+    // Branch-free: the pixel's bit cleared, then set from the colour's bit for this plane.
     uint8_t& byte = page.planes[p][at];
-    byte = ((colour >> p) & 1) != 0 ? static_cast<uint8_t>(byte | mask)
-                                    : static_cast<uint8_t>(byte & ~mask);
+    const auto set = static_cast<uint8_t>(-((colour >> p) & 1));
+    byte = static_cast<uint8_t>((byte & ~mask) | (mask & set));
   }
 }
 
@@ -177,18 +178,6 @@ void placeFromTo(Surface& surface, int16_t x1, int16_t y1, int16_t x2, int16_t y
 }
 
 }  // namespace
-
-uint8_t clampColor(int16_t colour) {
-  const auto low = static_cast<uint8_t>(static_cast<uint16_t>(colour) & 0xFF);
-  return low > 15 ? uint8_t{15} : low;
-}
-
-void setPixel(Surface& surface, int16_t x, int16_t y, int16_t colour) {
-  requireCardMode(surface);
-  surface.drawColor = clampColor(colour);
-  placeCurrentPoint(surface, Point{x, y});
-  if (onPage(x, y)) plot(surface.active(), x, y, surface.drawColor);
-}
 
 int16_t getPixel(const Surface& surface, int16_t x, int16_t y) {
   requireCardMode(surface);
