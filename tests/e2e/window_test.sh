@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The card in a real window under X, as a user meets it: the pointer opens the menu, "S" stops
-# the music, "X" ends the card with status 0. A screenshot of the snow, scaled back to 640 x 350,
+# the music (silence once the phrase has played out), "X" ends the card with status 0. A screenshot of the snow, scaled back to 640 x 350,
 # must match the picture closely (the flakes aside), and the sound device must have played.
 # Usage: window_test.sh BUILD_DIR WORK_DIR. Exits 77 (skipped) without an X display.
 set -uo pipefail
@@ -26,7 +26,8 @@ sleep 1
 import -window "$wid" menu.png
 xdotool windowfocus "$wid" 2>/dev/null
 xdotool key --window "$wid" s
-sleep 2  # the press, then a second's pause
+# The first phrase plays out (it ends about 7.2 s after the start) and the medley holds.
+sleep 4.5
 xdotool mousemove --window "$wid" 400 300
 sleep 1
 xdotool key --window "$wid" x
@@ -54,4 +55,9 @@ peak=$(sox -t raw -r 48000 -e signed-integer -b 16 -c 1 -L speaker.raw -n stat 2
   awk '/Maximum amplitude/ { print $3 }')
 echo "sound peak amplitude $peak"
 awk -v p="$peak" 'BEGIN { exit !(p > 0.05) }' || fail "the speaker was silent"
+# After "STOP MUSIC" the speaker falls silent once the phrase has played out.
+tail_peak=$(sox -t raw -r 48000 -e signed-integer -b 16 -c 1 -L speaker.raw -n trim -1.2 stat 2>&1 |
+  awk '/Maximum amplitude/ { print $3 }')
+echo "sound peak amplitude in the last 1.2 s: $tail_peak"
+awk -v p="$tail_peak" 'BEGIN { exit !(p < 0.01) }' || fail "the music did not stop"
 echo "PASS"
