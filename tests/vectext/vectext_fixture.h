@@ -15,38 +15,9 @@
 #include "common/errors.h"
 #include "display/primitives.h"
 #include "display/surface.h"
-
-namespace xmas {
-inline void PrintTo(Point p, std::ostream* os) {
-  *os << "(" << p.x << ", " << p.y << ")";
-}
-}  // namespace xmas
+#include "support/surface_fixture.h"
 
 namespace xmas::testing {
-
-using Pixel = std::pair<int, int>;  // x, y
-using PixelSet = std::set<Pixel>;
-
-// The surface is a quarter of a megabyte, so it lives on the heap.
-inline std::unique_ptr<Surface> cardSurface() {
-  auto surface = std::make_unique<Surface>();
-  setCardScreen(*surface, 0, 0);
-  return surface;
-}
-
-// Every pixel of the active page whose colour index is not background.
-inline PixelSet pixelsNotOf(const Surface& surface, int16_t background) {
-  PixelSet lit;
-  for (int16_t y = 0; y < PAGE_HEIGHT; ++y) {
-    for (int16_t x = 0; x < PAGE_WIDTH; ++x) {
-      if (getPixel(surface, x, y) != background) lit.insert({x, y});
-    }
-  }
-  return lit;
-}
-inline PixelSet litPixels(const Surface& surface) {
-  return pixelsNotOf(surface, 0);
-}
 
 // The pixels of a horizontal, vertical or 45-degree run from a to b, both ends included.
 inline PixelSet straightRun(Pixel a, Pixel b) {
