@@ -13,7 +13,7 @@ namespace xmas {
 constexpr int PAGE_WIDTH = 640;
 constexpr int PAGE_HEIGHT = 350;
 constexpr int PLANE_COUNT = 4;
-constexpr int PLANE_STRIDE = 80;    // bytes per plane row; bit 7 of byte k is x = 8k
+constexpr int PLANE_STRIDE = 80;  // bytes per plane row; bit 7 of byte k is x = 8k
 constexpr int PLANE_USED_BYTES = PLANE_STRIDE * PAGE_HEIGHT;
 // A plane holds rows 0..349 only: nothing reads rows below the page, and planes 28000 bytes
 // apart, unlike 32768, do not all fall into the same cache sets.
