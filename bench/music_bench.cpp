@@ -11,29 +11,14 @@
 #include "music/carol_sequence.h"
 #include "music/music_interpreter.h"
 #include "music/music_queue.h"
+#include "support/null_platform.h"
 
 namespace {
 
 // The tick runs only when the benchmark calls it; everything else does nothing.
-class QuietPlatform : public xmas::Platform {
+class QuietPlatform : public xmas::testing::NullPlatform {
  public:
-  void showCard(const xmas::DisplayView&) override {}
-  void showText(const xmas::TextCells&, int, int) override {}
-  void mouseService(xmas::MouseRegisters&) override {}
-  std::string readKey() override { return ""; }
-  xmas::TimeOfDay timeOfDay() override { return {}; }
-  int64_t steadyMicroseconds() override { return 0; }
-  void pumpEvents() override {}
-  void idle() override {}
-  bool closeRequested() override { return false; }
-  bool canWaitForKey() override { return false; }
-  void takeTick(xmas::TickHandler, void*) override {}
-  void releaseTick() override {}
-  void holdTick() override {}
-  void letTickRun() override {}
   void setToneDivisor(uint16_t d) override { benchmark::DoNotOptimize(d); }
-  void connectSpeaker(bool) override {}
-  void endProgram(int) override {}
 };
 
 std::string_view longestPhrase() {

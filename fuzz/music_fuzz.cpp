@@ -12,27 +12,19 @@
 #include "common/errors.h"
 #include "music/music_interpreter.h"
 #include "platform/platform.h"
+#include "support/null_platform.h"
 
 namespace {
 
 constexpr int TICKS_PER_IDLE = 64;
 constexpr int64_t IDLE_LIMIT = 2'000'000;  // far beyond the longest wait for room
 
-class TickingPlatform : public xmas::Platform {
+class TickingPlatform : public xmas::testing::NullPlatform {
  public:
-  void showCard(const xmas::DisplayView&) override {}
-  void showText(const xmas::TextCells&, int, int) override {}
-  void mouseService(xmas::MouseRegisters&) override {}
-  std::string readKey() override { return ""; }
-  xmas::TimeOfDay timeOfDay() override { return {}; }
-  int64_t steadyMicroseconds() override { return 0; }
-  void pumpEvents() override {}
   void idle() override {
     if (++idles_ > IDLE_LIMIT || holds_ != 0) __builtin_trap();
     for (int i = 0; i < TICKS_PER_IDLE && handler_; ++i) handler_(context_);
   }
-  bool closeRequested() override { return false; }
-  bool canWaitForKey() override { return false; }
   void takeTick(xmas::TickHandler h, void* c) override {
     handler_ = h;
     context_ = c;
@@ -42,9 +34,6 @@ class TickingPlatform : public xmas::Platform {
   void letTickRun() override {
     if (--holds_ < 0) __builtin_trap();
   }
-  void setToneDivisor(uint16_t) override {}
-  void connectSpeaker(bool) override {}
-  void endProgram(int) override {}
 
  private:
   xmas::TickHandler handler_ = nullptr;

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/null_platform.h"
 
 namespace xmas::testing {
 
-class MusicPlatform : public Platform {
+class MusicPlatform : public NullPlatform {
  public:
   struct Taken {
     int64_t tick;  // the tick that took the entry, counted from 1
@@ -48,19 +49,11 @@ class MusicPlatform : public Platform {
   int64_t idleBudget = 5'000'000;
   bool closing = false;
 
-  void showCard(const DisplayView&) override {}
-  void showText(const TextCells&, int, int) override {}
-  void mouseService(MouseRegisters&) override {}
-  std::string readKey() override { return ""; }
-  TimeOfDay timeOfDay() override { return {}; }
-  int64_t steadyMicroseconds() override { return 0; }
-  void pumpEvents() override {}
   void idle() override {
     if (++idles > idleBudget) throw std::runtime_error("a wait never ended");
     runTicks(ticksPerIdle);
   }
   bool closeRequested() override { return closing; }
-  bool canWaitForKey() override { return false; }
   void takeTick(TickHandler h, void* c) override {
     ++takes;
     handler = h;
@@ -77,7 +70,6 @@ class MusicPlatform : public Platform {
   void letTickRun() override { --holdDepth; }
   void setToneDivisor(uint16_t d) override { divisors.push_back(d); }
   void connectSpeaker(bool c) override { connected = c; }
-  void endProgram(int) override {}
   void toneEntryTaken(bool counted, uint16_t ticks, uint16_t divisor) override {
     taken.push_back(Taken{now, counted, ticks, divisor});
   }

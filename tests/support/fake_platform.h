@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/null_platform.h"
 
 namespace xmas::testing {
 
-class FakePlatform : public Platform {
+class FakePlatform : public NullPlatform {
  public:
   std::vector<MouseRegisters> mouseCallsIn;
   MouseRegisters nextAnswer{};  // what the driver leaves in the registers
@@ -26,7 +27,6 @@ class FakePlatform : public Platform {
   bool connected = false;
   bool closing = false;
 
-  void showCard(const DisplayView&) override {}
   void showText(const TextCells& cells, int, int) override { lastText = cells; }
   void mouseService(MouseRegisters& r) override {
     mouseCallsIn.push_back(r);
@@ -47,13 +47,11 @@ class FakePlatform : public Platform {
                      static_cast<uint8_t>(ms / 1000 % 60), static_cast<uint8_t>(ms / 10 % 100)};
   }
   int64_t steadyMicroseconds() override { return milliseconds * 1000; }
-  void pumpEvents() override {}
   void idle() override {
     ++idles;
     ++milliseconds;
   }
   bool closeRequested() override { return closing; }
-  bool canWaitForKey() override { return false; }
   void takeTick(TickHandler handler, void* context) override {
     tick = handler;
     tickContext = context;
@@ -63,7 +61,6 @@ class FakePlatform : public Platform {
   void letTickRun() override { --holds; }
   void setToneDivisor(uint16_t d) override { divisors.push_back(d); }
   void connectSpeaker(bool c) override { connected = c; }
-  void endProgram(int) override {}
 
   TextCells lastText{};
 };
