@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "display/picture_loader.h"
+#include "picture/picture_loader.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "common/errors.h"
-#include "display/picture_loader.h"
+#include "picture/picture_loader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const auto surface = std::make_unique<xmas::Surface>();

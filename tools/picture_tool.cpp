@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/errors.h"
-#include "display/picture_loader.h"
+#include "picture/picture_loader.h"
 #include "picture_page.h"
 #include "picture_quantise.h"
 #include "picture_resample.h"

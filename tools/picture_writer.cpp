@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "display/image_block.h"
-#include "display/picture_loader.h"
+#include "picture/picture_loader.h"
 
 namespace xmas {
 

@@ -5,7 +5,7 @@
 #include "app/title_screen.h"
 #include "common/errors.h"
 #include "common/numbers.h"
-#include "display/picture_loader.h"
+#include "picture/picture_loader.h"
 
 namespace xmas {
 

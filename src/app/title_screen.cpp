@@ -5,7 +5,7 @@
 
 #include "app/panels.h"
 #include "app/timing.h"
-#include "display/picture_loader.h"
+#include "picture/picture_loader.h"
 #include "display/primitives.h"
 #include "vectext/text_renderer.h"
 

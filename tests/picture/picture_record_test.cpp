@@ -1,4 +1,4 @@
-#include "display/picture_record.h"
+#include "picture/picture_record.h"
 
 #include <gtest/gtest.h>
 

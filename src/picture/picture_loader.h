@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "display/picture_number.h"
-#include "display/picture_record.h"
 #include "display/surface.h"
+#include "picture/picture_number.h"
+#include "picture/picture_record.h"
 
 namespace xmas {
 
@@ -19,9 +19,21 @@ constexpr int STRIP_WORDS = 22405;
 // last row; row 349 is never drawn.
 constexpr std::array<int16_t, STRIP_COUNT> STRIP_ROWS = {0, 70, 140, 210, 279};
 
+// Called every PROGRESS_RECORDS records, and while the file keeps the loader waiting for bytes,
+// so that a window stays responsive through a long or stalled load. It may throw to end the
+// load (a closed window, a stop signal).
+struct LoadProgress {
+  void (*call)(void* context) = nullptr;
+  void* context = nullptr;
+  void operator()() const {
+    if (call != nullptr) call(context);
+  }
+};
+constexpr int PROGRESS_RECORDS = 256;
+
 // Draws the picture file onto the active page. Errors: "File not found", "Path not found",
 // "Input past end of file", "Illegal function call", "Overflow".
-void loadPicture(Surface& surface, const std::string& fileName);
+void loadPicture(Surface& surface, const std::string& fileName, LoadProgress progress = {});
 // The same from bytes already in memory (the fuzzer and the tools).
 void loadPictureBytes(Surface& surface, std::string_view bytes);
 
@@ -30,6 +42,6 @@ void loadPictureBytes(Surface& surface, std::string_view bytes);
 std::filebuf openPictureFile(const std::string& fileName);
 // Reads the five strips from records and puts each on the active page as it completes.
 // "Illegal function call" also for a record that would store outside the strip buffer.
-void drawPicture(Surface& surface, PictureRecordReader& records);
+void drawPicture(Surface& surface, PictureRecordReader& records, LoadProgress progress = {});
 
 }  // namespace xmas

@@ -1,4 +1,4 @@
-#include "display/picture_loader.h"
+#include "picture/picture_loader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "display/picture_loader.h"
+#include "picture/picture_loader.h"
 
 #include <filesystem>
 #include <sstream>
@@ -28,10 +28,12 @@ PictureRecord parseRecord(std::string_view text) {
 
 // Fills one strip buffer. A run past the buffer's end, or one that leaves the running total
 // below index 0, would store outside the buffer: the file is rejected instead.
-void readStrip(PictureRecordReader& records, std::vector<uint16_t>& buffer) {
+void readStrip(PictureRecordReader& records, std::vector<uint16_t>& buffer,
+               const LoadProgress& progress) {
   int32_t total = 0;
   while (total < STRIP_WORDS) {
     const PictureRecord record = parseRecord(records.readRecord());
+    if (records.recordNumber() % PROGRESS_RECORDS == 0) progress();
     const int32_t end = total + record.count;
     if (end > STRIP_WORDS || end < 0) raise(ErrorCode::IllegalFunctionCall);
     for (int32_t i = total; i < end; ++i)
@@ -55,19 +57,19 @@ std::filebuf openPictureFile(const std::string& fileName) {
   raise(ErrorCode::FileNotFound);
 }
 
-void drawPicture(Surface& surface, PictureRecordReader& records) {
+void drawPicture(Surface& surface, PictureRecordReader& records, LoadProgress progress) {
   std::vector<uint16_t> buffer(STRIP_WORDS, 0);
   for (int s = 0; s < STRIP_COUNT; ++s) {
-    readStrip(records, buffer);
+    readStrip(records, buffer, progress);
     const bool last = s == STRIP_COUNT - 1;
     putBlock(surface, 0, STRIP_ROWS[static_cast<size_t>(s)], buffer, last ? PUT_OR : PUT_COPY);
   }
 }
 
-void loadPicture(Surface& surface, const std::string& fileName) {
+void loadPicture(Surface& surface, const std::string& fileName, LoadProgress progress) {
   std::filebuf file = openPictureFile(fileName);
   PictureRecordReader records(file);
-  drawPicture(surface, records);
+  drawPicture(surface, records, progress);
 }
 
 void loadPictureBytes(Surface& surface, std::string_view bytes) {

@@ -1,4 +1,4 @@
-#include "display/picture_number.h"
+#include "picture/picture_number.h"
 
 #include <algorithm>
 #include <charconv>

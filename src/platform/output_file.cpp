@@ -1,0 +1,78 @@
+#include "platform/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace xmas {
+
+namespace {
+
+std::string reason() {
+  return std::strerror(errno);
+}
+
+}  // namespace
+
+OutputFile::OutputFile(std::filesystem::path target) : target_(std::move(target)) {
+  std::filesystem::path folder = target_.parent_path();
+  if (folder.empty()) folder = ".";
+  // A hidden name with the target's own in it, unique through mkstemp's six letters.
+  std::string pattern = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) throw OutputError("cannot write " + target_.string() + ": " + reason());
+  temporary_ = pattern;
+  // mkstemp makes the file 0600; an output is an ordinary file, readable as the umask allows.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  stream_ = ::fdopen(fd, "wb");
+  if (stream_ == nullptr) {
+    const std::string why = reason();
+    ::close(fd);
+    ::unlink(temporary_.c_str());
+    throw OutputError("cannot write " + target_.string() + ": " + why);
+  }
+}
+
+OutputFile::~OutputFile() {
+  if (!committed_) abandon();
+}
+
+void OutputFile::fail(const std::string& what) const {
+  throw OutputError("cannot " + what + " " + target_.string() + ": " + reason());
+}
+
+void OutputFile::write(const void* data, size_t size) {
+  if (size == 0) return;
+  if (stream_ == nullptr || std::fwrite(data, 1, size, stream_) != size) fail("write");
+}
+
+void OutputFile::flush() {
+  if (stream_ == nullptr || std::fflush(stream_) != 0) fail("write");
+}
+
+void OutputFile::commit() {
+  try {
+    flush();
+    std::FILE* stream = stream_;
+    stream_ = nullptr;
+    if (std::fclose(stream) != 0) fail("write");
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail("write");
+  } catch (const OutputError&) {
+    abandon();
+    throw;
+  }
+  committed_ = true;
+}
+
+void OutputFile::abandon() noexcept {
+  if (stream_ != nullptr) std::fclose(stream_);
+  stream_ = nullptr;
+  if (!temporary_.empty() && !committed_) ::unlink(temporary_.c_str());
+}
+
+}  // namespace xmas

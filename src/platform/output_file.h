@@ -1,0 +1,56 @@
+#pragma once
+// An output file that appears at its path only when it is complete. It is written under a
+// temporary name in the target's own folder (so the rename stays on one file system) and
+// renamed into place by commit(); a file left uncommitted is removed, and nothing we did not
+// create is ever removed.
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace xmas {
+
+// A file that cannot be written: the message names the file and the system's reason.
+class OutputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class OutputFile {
+ public:
+  // Creates the temporary file next to target. Throws OutputError.
+  explicit OutputFile(std::filesystem::path target);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  const std::filesystem::path& target() const { return target_; }
+  // Where the bytes go until commit(); a library that opens files by name may write here.
+  const std::filesystem::path& temporaryPath() const { return temporary_; }
+  // The open temporary file, for writing through stdio; null after commit() or abandon().
+  std::FILE* stream() const { return stream_; }
+
+  // Writes bytes at the current position; throws OutputError on a short write.
+  void write(const void* data, size_t size);
+  void write(const std::string& text) { write(text.data(), text.size()); }
+  // Pushes what is buffered to the system; throws OutputError.
+  void flush();
+  // Flushes, closes and renames the file into place. Throws OutputError (the temporary file is
+  // then removed).
+  void commit();
+  // Closes and removes the temporary file; the target is left as it was.
+  void abandon() noexcept;
+  bool committed() const { return committed_; }
+
+  // "cannot write PATH: reason" from errno.
+  [[noreturn]] void fail(const std::string& what) const;
+
+ private:
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  std::FILE* stream_ = nullptr;
+  bool committed_ = false;
+};
+
+}  // namespace xmas
