@@ -1,6 +1,5 @@
 // xmascard: the Christmas card, in a window, or headless for tests.
 
-#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -12,6 +11,7 @@
 #include "app/card.h"
 #include "app/error_report.h"
 #include "app/startup.h"
+#include "command_line.h"
 #include "common/errors.h"
 #include "display/surface.h"
 #include "music/music_queue.h"
@@ -34,18 +34,6 @@ std::string findPicture() {
     if (fs::is_regular_file(p, ec)) return p.string();
   }
   return PICTURE_NAME;  // the loader reports it missing
-}
-
-// HH:MM:SS.cc
-xmas::TimeOfDay parseClock(const std::string& text) {
-  unsigned h = 0, m = 0, sec = 0, c = 0;
-  char tail = 0;
-  if (std::sscanf(text.c_str(), "%2u:%2u:%2u.%2u%c", &h, &m, &sec, &c, &tail) != 4 || h > 23 ||
-      m > 59 || sec > 59 || c > 99) {
-    throw std::invalid_argument("--clock wants HH:MM:SS.cc, not \"" + text + "\"");
-  }
-  return {static_cast<uint8_t>(h), static_cast<uint8_t>(m), static_cast<uint8_t>(sec),
-          static_cast<uint8_t>(c)};
 }
 
 int runCardOn(xmas::Platform& platform, const xmas::CardOptions& options) {
@@ -75,46 +63,18 @@ int runCardOn(xmas::Platform& platform, const xmas::CardOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"An animated Christmas greeting card: snow, carols and a menu.", "xmascard"};
-  xmas::CardOptions card;
-  xmas::SdlOptions window;
-  xmas::HeadlessOptions headless;
-  bool headlessMode = false;
-  std::vector<std::string> shots;
-  std::string clock;
-  std::string picture;
-
-  app.add_flag("--fullscreen", window.fullscreen, "start full screen");
-  app.add_option("--fps", card.passesPerSecond, "snow passes per second (0 = unpaced)")
-      ->check(CLI::Range(0, 1000));
-  app.add_flag("--mute", window.mute, "no sound; the music still runs");
-  app.add_option("--picture", picture, "another picture file than xmas.ddr");
-  app.add_flag("--headless", headlessMode,
-               "no window and no sound device: a virtual clock, scripted input, file outputs");
-  app.add_option("--until", headless.until, "headless: end after T seconds of card time")
-      ->check(CLI::PositiveNumber);
-  app.add_option("--input", headless.inputScript, "headless: the scripted input")
-      ->check(CLI::ExistingFile);
-  app.add_option("--shot", shots, "headless: WHEN=FILE.png, WHEN seconds or pass:N");
-  app.add_option("--wav", headless.wavPath, "headless: the speaker as a 48 kHz WAV");
-  app.add_option("--tone-log", headless.toneLogPath, "headless: every entry the player takes");
-  app.add_option("--trace", headless.tracePath, "headless: one line per card event");
-  app.add_option("--text-dump", headless.textDumpPath, "headless: the text screen at exit");
-  app.add_flag("--no-mouse", headless.noMouse, "headless: the pointer driver answers 0");
-  app.add_option("--clock", clock, "headless: time of day at start, HH:MM:SS.cc");
-  CLI11_PARSE(app, argc, argv);
+  xmas::CommandLine line;
+  if (const auto status = xmas::parseCommandLine(argc, argv, line)) return *status;
 
   try {
-    card.picturePath = picture.empty() ? findPicture() : picture;
+    line.card.picturePath = line.picture.empty() ? findPicture() : line.picture;
     std::unique_ptr<xmas::Platform> platform;
-    if (headlessMode) {
-      for (const std::string& shot : shots) headless.shots.push_back(xmas::parseShotSpec(shot));
-      if (!clock.empty()) headless.clock = parseClock(clock);
-      platform = xmas::makeHeadlessPlatform(headless);
+    if (line.headlessMode) {
+      platform = xmas::makeHeadlessPlatform(line.headless);
     } else {
-      platform = xmas::makeSdlPlatform(window);
+      platform = xmas::makeSdlPlatform(line.window);
     }
-    return runCardOn(*platform, card);
+    return runCardOn(*platform, line.card);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "xmascard: %s\n", e.what());
     return 2;

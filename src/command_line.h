@@ -1,0 +1,25 @@
+#pragma once
+// The card's command line: what one run of the program asks for.
+
+#include <optional>
+#include <string>
+
+#include "app/card.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/sdl/sdl_platform.h"
+
+namespace xmas {
+
+struct CommandLine {
+  CardOptions card;
+  SdlOptions window;
+  HeadlessOptions headless;
+  bool headlessMode = false;
+  std::string picture;  // empty: look for the default picture
+};
+
+// Reads argv into `line`. Returns the status to end with at once: 0 after --help or --version
+// (printed on stdout), 2 after a usage error (one line on stderr). nullopt: run the card.
+std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line);
+
+}  // namespace xmas
