@@ -1,13 +1,40 @@
 #include "command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
 namespace xmas {
 
 namespace {
+
+// Keys, picture places and exit statuses: what a user of the window needs beyond the options.
+constexpr const char* HELP_FOOTER = R"(
+Keys: moving the pointer or pressing any key opens the menu. In the menu, S stops the music,
+R resumes it, X, Q or Enter ends the program and Esc closes the menu. F11 or Alt+Enter toggles
+full screen at any time.
+
+The picture is xmas.ddr, looked for in the current folder, then beside the program, then in
+../share/xmascard/ from the program's real location, then in )" XMAS_DATA_DIR R"(.
+
+Exit status: 0 at a normal end (EXIT PROGRAM, window closed, --until reached);
+2 for a usage error or an output that cannot be written; 130 or 143 after SIGINT or SIGTERM;
+otherwise the number of the card's fatal error (53 when the picture file is missing).)";
+
+// Seconds of card time up to a thousand million (about 32 years), said as a range when out of it.
+constexpr double MAX_CARD_SECONDS = 1e9;
+const CLI::Validator CARD_SECONDS(
+    [](std::string& text) -> std::string {
+      char* end = nullptr;
+      const double seconds = std::strtod(text.c_str(), &end);
+      if (text.empty() || *end != '\0' || !(seconds >= 0 && seconds <= MAX_CARD_SECONDS))
+        return "wants seconds in 0..1000000000, not " + text;
+      return {};
+    },
+    "SECONDS");
 
 // HH:MM:SS.cc
 TimeOfDay parseClock(const std::string& text) {
@@ -21,10 +48,18 @@ TimeOfDay parseClock(const std::string& text) {
           static_cast<uint8_t>(c)};
 }
 
+int usageError(std::string message) {
+  std::replace(message.begin(), message.end(), '\n', ' ');
+  std::fprintf(stderr, "xmascard: %s. Run with --help for the options.\n", message.c_str());
+  return 2;
+}
+
 }  // namespace
 
 std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line) {
   CLI::App app{"An animated Christmas greeting card: snow, carols and a menu.", "xmascard"};
+  app.set_version_flag("--version", "xmascard " XMAS_VERSION);
+  app.footer(HELP_FOOTER);
   CardOptions& card = line.card;
   SdlOptions& window = line.window;
   HeadlessOptions& headless = line.headless;
@@ -39,7 +74,7 @@ std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line) {
   app.add_flag("--headless", line.headlessMode,
                "no window and no sound device: a virtual clock, scripted input, file outputs");
   app.add_option("--until", headless.until, "headless: end after T seconds of card time")
-      ->check(CLI::PositiveNumber);
+      ->check(CARD_SECONDS);
   app.add_option("--input", headless.inputScript, "headless: the scripted input")
       ->check(CLI::ExistingFile);
   app.add_option("--shot", shots, "headless: WHEN=FILE.png, WHEN seconds or pass:N");
@@ -53,14 +88,14 @@ std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e);
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+    return usageError(e.what());
   }
   try {
     for (const std::string& shot : shots) headless.shots.push_back(parseShotSpec(shot));
     if (!clock.empty()) headless.clock = parseClock(clock);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "xmascard: %s\n", e.what());
-    return 2;
+    return usageError(e.what());
   }
   return std::nullopt;
 }

@@ -75,8 +75,15 @@ void check(const std::string& in) {
   std::cout << in << ": loads, " << loaded.records << " records\n";
 }
 
+constexpr const char* HELP_FOOTER = R"(
+Exit status: 0 when done; 2 for a usage error; 1 when a file cannot be read or written, or a
+picture file does not load (check and decode say the record and line).)";
+
 int run(int argc, char** argv) {
-  CLI::App app{"Makes, shows and checks the Christmas card's picture files (xmas.ddr)."};
+  CLI::App app{"Makes, shows and checks the Christmas card's picture files (xmas.ddr).",
+               "xmascard-picture"};
+  app.set_version_flag("--version", "xmascard-picture " XMAS_VERSION);
+  app.footer(HELP_FOOTER);
   app.require_subcommand(1);
   std::string in;
   std::string out;
@@ -99,7 +106,7 @@ int run(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);
-    std::cerr << "xmascard-picture: " << e.what() << " (--help for usage)\n";
+    std::cerr << "xmascard-picture: " << e.what() << ". Run with --help for the commands.\n";
     return 2;
   }
   try {

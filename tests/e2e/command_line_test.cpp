@@ -1,0 +1,107 @@
+// The two programs' command lines as a user meets them: version, help and usage errors.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace xmas::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+ProgramRun runProgram(const std::string& program, const std::string& arguments) {
+  const fs::path dir = fs::path(XMAS_BINARY_DIR) / "e2e-runs" / "command-line";
+  fs::create_directories(dir);
+  const std::string command = std::string(XMAS_BINARY_DIR) + "/" + program + " " + arguments +
+                              " > " + (dir / "out").string() + " 2> " + (dir / "err").string() +
+                              " < /dev/null";
+  const int raw = std::system(command.c_str());
+  ProgramRun run;
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.out = slurp(dir / "out");
+  run.err = slurp(dir / "err");
+  return run;
+}
+
+TEST(CommandLine, VersionNamesEachProgramAndTheRelease) {
+  const ProgramRun card = runProgram("xmascard", "--version");
+  EXPECT_EQ(card.status, 0);
+  EXPECT_EQ(card.out, "xmascard 1.0.0\n");
+  const ProgramRun tool = runProgram("xmascard-picture", "--version");
+  EXPECT_EQ(tool.status, 0);
+  EXPECT_EQ(tool.out, "xmascard-picture 1.0.0\n");
+}
+
+TEST(CommandLine, CardHelpTellsKeysPicturePlacesAndStatuses) {
+  const ProgramRun run = runProgram("xmascard", "--help");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.err.empty()) << run.err;
+  for (const char* told : {"--picture", "--headless", "--version", "pointer", "any key", "Esc",
+                           "Enter", "F11", "Alt+Enter", "current folder", "beside the program",
+                           "../share/xmascard/", "Exit status", "2 for a usage error"})
+    EXPECT_NE(run.out.find(told), std::string::npos) << told;
+}
+
+TEST(CommandLine, ToolHelpTellsItsCommandsAndStatuses) {
+  const ProgramRun run = runProgram("xmascard-picture", "--help");
+  EXPECT_EQ(run.status, 0);
+  for (const char* told : {"encode", "decode", "check", "Exit status", "2 for a usage error"})
+    EXPECT_NE(run.out.find(told), std::string::npos) << told;
+}
+
+struct UsageCase {
+  const char* program;
+  const char* arguments;
+};
+
+class UsageError : public ::testing::TestWithParam<UsageCase> {};
+
+// Status 2, one line naming the program and pointing to --help, and a range said as a range.
+TEST_P(UsageError, EndsWithStatusTwoAndOneLine) {
+  const ProgramRun run = runProgram(GetParam().program, GetParam().arguments);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(run.out.empty()) << run.out;
+  ASSERT_FALSE(run.err.empty());
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+  EXPECT_EQ(run.err.rfind(std::string(GetParam().program) + ": ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("Run with --help"), std::string::npos) << run.err;
+  EXPECT_FALSE(std::regex_search(run.err, std::regex("[0-9]{12}"))) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothPrograms, UsageError,
+    ::testing::Values(UsageCase{"xmascard", "--no-such-option"},
+                      UsageCase{"xmascard", "--fps 2000"}, UsageCase{"xmascard", "--fps fast"},
+                      UsageCase{"xmascard", "--headless --until -1"},
+                      UsageCase{"xmascard", "--headless --until 1e300"},
+                      UsageCase{"xmascard", "--headless --until nan"},
+                      UsageCase{"xmascard", "--headless --shot later"},
+                      UsageCase{"xmascard", "--headless --clock 25:00:00.00"},
+                      UsageCase{"xmascard", "--headless --input /no/such/script"},
+                      UsageCase{"xmascard", "stray"}, UsageCase{"xmascard-picture", ""},
+                      UsageCase{"xmascard-picture", "paint"},
+                      UsageCase{"xmascard-picture", "encode only-one.png"},
+                      UsageCase{"xmascard-picture", "check a.ddr b.ddr"},
+                      UsageCase{"xmascard-picture", "decode a.ddr b.png --no-such-option"}));
+
+}  // namespace
+}  // namespace xmas::e2e
