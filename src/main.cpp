@@ -23,12 +23,17 @@ namespace {
 namespace fs = std::filesystem;
 constexpr const char* PICTURE_NAME = "xmas.ddr";
 
-// xmas.ddr in the current directory, then beside the executable, then in the data folder.
+// xmas.ddr in the current folder, then beside the executable, then where an install beside
+// the executable's real location keeps it (prefix/bin and prefix/share/xmascard, wherever
+// the prefix was moved), then in the data folder the build was configured with.
 std::string findPicture() {
   std::error_code ec;
   std::vector<fs::path> places = {fs::path(PICTURE_NAME)};
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) places.push_back(self.parent_path() / PICTURE_NAME);
+  const fs::path self = fs::canonical("/proc/self/exe", ec);
+  if (!ec) {
+    places.push_back(self.parent_path() / PICTURE_NAME);
+    places.push_back(self.parent_path().parent_path() / "share" / "xmascard" / PICTURE_NAME);
+  }
   places.push_back(fs::path(XMAS_DATA_DIR) / PICTURE_NAME);
   for (const fs::path& p : places) {
     if (fs::is_regular_file(p, ec)) return p.string();

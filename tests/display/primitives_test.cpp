@@ -233,9 +233,9 @@ TEST(Primitives, FailOutsideTheCardMode) {
          floodFill(s, Point{1, 1}, 1, 2);
        }},
   };
-  for (const auto& [name, call] : calls) {
+  for (const auto& entry : calls) {
     auto s = std::make_unique<Surface>();
-    EXPECT_EQ(errorOf([&] { call(*s); }), 5) << name;
+    EXPECT_EQ(errorOf([&] { entry.second(*s); }), 5) << entry.first;
   }
 }
 

@@ -96,9 +96,10 @@ TEST(CardScreen, ChangingOnlyThePagesKeepsPixelsPaletteAndPoint) {
 }
 
 TEST(CardScreen, PageNumbersOtherThanZeroAndOneFailBeforeAnythingChanges) {
-  for (auto [active, visual] : {std::pair{2, 0}, {0, 2}, {-1, 0}, {0, -1}}) {
+  for (const std::pair<int, int>& pages : {std::pair{2, 0}, {0, 2}, {-1, 0}, {0, -1}}) {
     auto s = std::make_unique<Surface>();
-    EXPECT_EQ(errorOf([&] { setCardScreen(*s, active, visual); }), 5) << active << "," << visual;
+    EXPECT_EQ(errorOf([&] { setCardScreen(*s, pages.first, pages.second); }), 5)
+        << pages.first << "," << pages.second;
     EXPECT_FALSE(s->inCardMode());
   }
 }

@@ -370,11 +370,11 @@ TEST_F(VariableTest, WrongKindsOfReference) {
     std::string text;
     ErrorCode error;
   };
-  for (const auto& [text, error] : {Case{"X" + ref(2, 1), ErrorCode::TypeMismatch},
-                                    Case{"r=" + ref(3, 4), ErrorCode::TypeMismatch},
-                                    Case{"X" + ref(9, 4), ErrorCode::IllegalFunctionCall},
-                                    Case{"r=" + ref(2, 99), ErrorCode::IllegalFunctionCall}}) {
-    EXPECT_EQ(errorOf([&] { drawCommands(s, text, &resolver); }), error) << text;
+  for (const Case& c : {Case{"X" + ref(2, 1), ErrorCode::TypeMismatch},
+                        Case{"r=" + ref(3, 4), ErrorCode::TypeMismatch},
+                        Case{"X" + ref(9, 4), ErrorCode::IllegalFunctionCall},
+                        Case{"r=" + ref(2, 99), ErrorCode::IllegalFunctionCall}}) {
+    EXPECT_EQ(errorOf([&] { drawCommands(s, c.text, &resolver); }), c.error) << c.text;
   }
 }
 
