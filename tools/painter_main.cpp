@@ -1,24 +1,55 @@
 // xmascard-painter OUT.ddr: paints the card's default picture and writes it as a picture file.
+// xmascard-painter --icons DIR: paints the card's icon from the picture's tree:
+// DIR/<N>x<N>/apps/xmascard.png for every icon size, and DIR/window_icon.cpp for the window.
 
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
 
+#include "painter_icon.h"
 #include "painter_scene.h"
 #include "picture_writer.h"
+#include "platform/png_file.h"
+#include "platform/sdl/window_icon.h"
+
+namespace {
+
+void writeText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+void writeIcons(const std::filesystem::path& dir) {
+  using namespace xmas::painter;
+  for (const int size : ICON_SIZES) {
+    const std::string name = std::to_string(size) + "x" + std::to_string(size);
+    const std::filesystem::path folder = dir / name / "apps";
+    std::filesystem::create_directories(folder);
+    const RgbaImage icon = paintIcon(size);
+    xmas::writePngRgba((folder / "xmascard.png").string(), size, size, icon.rgba);
+  }
+  writeText((dir / "window_icon.cpp").string(),
+            windowIconSource(paintIcon(xmas::WINDOW_ICON_SIZE)));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: xmascard-painter OUT.ddr\n";
+  const bool icons = argc == 3 && std::string(argv[1]) == "--icons";
+  if (argc != 2 && !icons) {
+    std::cerr << "usage: xmascard-painter OUT.ddr | xmascard-painter --icons DIR\n";
     return 2;
   }
   try {
-    const std::string picture = xmas::encodePictureFile(xmas::painter::paintChristmasNight());
-    std::ofstream out(argv[1], std::ios::binary);
-    out << picture;
-    out.close();
-    if (!out) throw std::runtime_error(std::string("cannot write ") + argv[1]);
+    if (icons) {
+      writeIcons(argv[2]);
+    } else {
+      writeText(argv[1], xmas::encodePictureFile(xmas::painter::paintChristmasNight()));
+    }
   } catch (const std::exception& e) {
     std::cerr << "xmascard-painter: " << e.what() << "\n";
     return 1;

@@ -472,4 +472,13 @@ IndexPage paintChristmasNight() {
   return canvas.page();
 }
 
+IndexPage paintTreeAlone() {
+  Canvas canvas;
+  // The tree draws its garlands and baubles only over its own branches, so on this colour,
+  // which it never uses, it comes out exactly as over the night sky.
+  canvas.fillRect(0, 0, PAGE_WIDTH - 1, PAGE_HEIGHT - 1, solid(TREE_BACKGROUND));
+  paintChristmasTree(canvas);
+  return canvas.page();
+}
+
 }  // namespace xmas::painter

@@ -7,4 +7,8 @@ namespace xmas::painter {
 
 IndexPage paintChristmasNight();
 
+// The picture's decorated tree alone, at its place in the picture, on TREE_BACKGROUND.
+constexpr uint8_t TREE_BACKGROUND = 3;
+IndexPage paintTreeAlone();
+
 }  // namespace xmas::painter

@@ -25,18 +25,28 @@ struct PngImage {
   throw std::runtime_error(what + " " + path + ": " + (cause && *cause ? cause : "failed"));
 }
 
-}  // namespace
-
-void writePngRgb(const std::string& path, int width, int height, std::span<const uint8_t> rgb) {
+void writePng(const std::string& path, int width, int height, std::span<const uint8_t> pixels,
+              png_uint_32 format) {
   if (width <= 0 || height <= 0) fail(path, "cannot write", "the image is empty");
-  const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
-  if (rgb.size() != bytes) fail(path, "cannot write", "the pixel data does not match the size");
+  const size_t bytes =
+      static_cast<size_t>(width) * static_cast<size_t>(height) * PNG_IMAGE_PIXEL_SIZE(format);
+  if (pixels.size() != bytes) fail(path, "cannot write", "the pixel data does not match the size");
   PngImage png;
   png.image.width = static_cast<png_uint_32>(width);
   png.image.height = static_cast<png_uint_32>(height);
-  png.image.format = PNG_FORMAT_RGB;
-  if (!png_image_write_to_file(&png.image, path.c_str(), 0, rgb.data(), 0, nullptr))
+  png.image.format = format;
+  if (!png_image_write_to_file(&png.image, path.c_str(), 0, pixels.data(), 0, nullptr))
     fail(path, "cannot write", png.image.message);
+}
+
+}  // namespace
+
+void writePngRgb(const std::string& path, int width, int height, std::span<const uint8_t> rgb) {
+  writePng(path, width, height, rgb, PNG_FORMAT_RGB);
+}
+
+void writePngRgba(const std::string& path, int width, int height, std::span<const uint8_t> rgba) {
+  writePng(path, width, height, rgba, PNG_FORMAT_RGBA);
 }
 
 RgbImage readPng(const std::string& path) {

@@ -11,6 +11,8 @@ namespace xmas {
 
 // rgb holds width x height x 3 bytes, R G B, rows top first.
 void writePngRgb(const std::string& path, int width, int height, std::span<const uint8_t> rgb);
+// rgba holds width x height x 4 bytes, R G B A with straight alpha.
+void writePngRgba(const std::string& path, int width, int height, std::span<const uint8_t> rgba);
 
 struct RgbImage {
   int width = 0;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/page_pixels.h"
+#include "platform/sdl/window_icon.h"
 
 namespace xmas {
 
@@ -67,6 +68,12 @@ CardWindow::CardWindow(bool fullscreen) : shown_(SNAPSHOT_BYTES), argb_(PAGE_WID
   window_ = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              size.width, size.height, flags);
   if (!window_) failSdl("cannot open the window");
+  if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+          const_cast<unsigned char*>(WINDOW_ICON_RGBA), WINDOW_ICON_SIZE, WINDOW_ICON_SIZE, 32,
+          WINDOW_ICON_SIZE * 4, SDL_PIXELFORMAT_RGBA32)) {
+    SDL_SetWindowIcon(window_, icon);  // SDL keeps its own copy
+    SDL_FreeSurface(icon);
+  }
   SDL_SetWindowMinimumSize(window_, SHOWN_WIDTH, SHOWN_HEIGHT);
   // No vsync: presenting must never block the card's loops; the frame gate paces it instead.
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
