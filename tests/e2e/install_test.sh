@@ -17,10 +17,10 @@ outside=$(find "$stage" -mindepth 1 -maxdepth 1 ! -name usr)
 [ -z "$outside" ] || fail "installed outside the prefix: $outside"
 
 usr="$stage/usr"
-for f in bin/xmascard bin/xmascard-picture share/xmascard/xmas.ddr \
+for f in bin/xmascard bin/xmascard-picture games/xmascard share/xmascard/xmas.ddr \
   share/applications/xmascard.desktop share/metainfo/io.github.xmascard.xmascard.metainfo.xml \
   share/man/man6/xmascard.6.gz share/man/man1/xmascard-picture.1.gz \
-  share/doc/xmascard/copyright; do
+  share/doc/xmascard/copyright share/doc/xmascard/changelog.gz; do
   [ -f "$usr/$f" ] || fail "missing $f"
 done
 for size in 16 32 48 64 128 256; do
@@ -40,7 +40,7 @@ done
 # From a folder with no picture in it, the card finds the installed one: the snow starts over
 # the same picture as the build's own.
 cd "$work/elsewhere"
-"$usr/bin/xmascard" --headless --until 8 --shot pass:1=installed.png ||
+"$usr/games/xmascard" --headless --until 8 --shot pass:1=installed.png ||
   fail "the installed card ended with status $?"
 "$build/xmascard" --headless --until 8 --picture "$build/xmas.ddr" --shot pass:1=built.png
 cmp installed.png built.png || fail "the installed card showed another picture"
