@@ -1,0 +1,28 @@
+# Debian packages, sourced by the other scripts. Add a package to the list of the command that
+# needs it: RUN_PACKAGES build and run the card; TEST_PACKAGES are what the tests, benchmarks,
+# fuzzers and release checks add to them.
+RUN_PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  libsdl2-dev libpng-dev libsndfile1-dev libcli11-dev
+)
+TEST_PACKAGES=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang clang-format libclang-rt-14-dev
+  xvfb xdotool imagemagick x11-utils aubio-tools sox
+  desktop-file-utils appstream lintian man-db groff-base
+)
+
+# Installs whichever of the named packages are missing, through sudo when not root.
+install_packages() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -gt 0 ] || return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  local apt=(apt-get -o DPkg::Lock::Timeout=600)
+  $sudo "${apt[@]}" update -qq
+  $sudo env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq "${missing[@]}"
+}
