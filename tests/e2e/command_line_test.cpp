@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,7 +30,11 @@ std::string slurp(const fs::path& path) {
 }
 
 ProgramRun runProgram(const std::string& program, const std::string& arguments) {
-  const fs::path dir = fs::path(XMAS_BINARY_DIR) / "e2e-runs" / "command-line";
+  // A folder of the test's own: ctest runs the tests side by side.
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(test->test_suite_name()) + "." + test->name();
+  std::replace(name.begin(), name.end(), '/', '_');
+  const fs::path dir = fs::path(XMAS_BINARY_DIR) / "e2e-runs" / "command-line" / name / program;
   fs::create_directories(dir);
   const std::string command = std::string(XMAS_BINARY_DIR) + "/" + program + " " + arguments +
                               " > " + (dir / "out").string() + " 2> " + (dir / "err").string() +
