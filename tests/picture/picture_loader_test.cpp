@@ -157,7 +157,7 @@ class PictureFile : public PictureLoader {
   void SetUp() override {
     PictureLoader::SetUp();
     directory =
-        std::filesystem::temp_directory_path() /
+        std::filesystem::path(XMAS_BINARY_DIR) /
         ("picture_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
          ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(directory);

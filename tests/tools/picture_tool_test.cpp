@@ -45,7 +45,7 @@ struct ToolRun {
 class PictureTool : public ::testing::Test {
  protected:
   void SetUp() override {
-    directory = std::filesystem::temp_directory_path() /
+    directory = std::filesystem::path(XMAS_BINARY_DIR) /
                 ("picture_tool_test_" +
                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::create_directories(directory);

@@ -12,7 +12,7 @@ namespace xmas {
 namespace {
 
 std::string tempPath(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / ("png_file_test_" + name)).string();
+  return (std::filesystem::path(XMAS_BINARY_DIR) / ("png_file_test_" + name)).string();
 }
 
 TEST(PngFile, RgbRoundTrips) {
