@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -73,6 +72,16 @@ TEST(CommandLine, ToolHelpTellsItsCommandsAndStatuses) {
     EXPECT_NE(run.out.find(told), std::string::npos) << told;
 }
 
+// The longest run of digits in the text: a range written out as a number has hundreds.
+size_t longestDigitRun(const std::string& text) {
+  size_t longest = 0, run = 0;
+  for (const char c : text) {
+    run = (c >= '0' && c <= '9') ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
 struct UsageCase {
   const char* program;
   const char* arguments;
@@ -89,7 +98,7 @@ TEST_P(UsageError, EndsWithStatusTwoAndOneLine) {
   EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
   EXPECT_EQ(run.err.rfind(std::string(GetParam().program) + ": ", 0), 0u) << run.err;
   EXPECT_NE(run.err.find("Run with --help"), std::string::npos) << run.err;
-  EXPECT_FALSE(std::regex_search(run.err, std::regex("[0-9]{12}"))) << run.err;
+  EXPECT_LT(longestDigitRun(run.err), 12u) << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
