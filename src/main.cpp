@@ -12,6 +12,7 @@
 #include "app/card.h"
 #include "app/error_report.h"
 #include "app/startup.h"
+#include "app/title_screen.h"
 #include "common/errors.h"
 #include "display/surface.h"
 #include "music/music_queue.h"
@@ -89,6 +90,10 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, 1000));
   app.add_flag("--mute", window.mute, "no sound; the music still runs");
   app.add_option("--picture", picture, "another picture file than xmas.ddr");
+  app.add_option("--greeting", card.greeting,
+                 "the title's first line instead of \"Merry Christmas\"");
+  app.add_option("--from", card.from,
+                 "the title's second line instead of \"From Velmontra Labs!\"");
   app.add_flag("--headless", headlessMode,
                "no window and no sound device: a virtual clock, scripted input, file outputs");
   app.add_option("--until", headless.until, "headless: end after T seconds of card time")
@@ -106,6 +111,7 @@ int main(int argc, char** argv) {
 
   try {
     card.picturePath = picture.empty() ? findPicture() : picture;
+    xmas::checkTitleLines(card);
     std::unique_ptr<xmas::Platform> platform;
     if (headlessMode) {
       for (const std::string& shot : shots) headless.shots.push_back(xmas::parseShotSpec(shot));
