@@ -1,6 +1,9 @@
 // xmascard: the Christmas card, in a window, or headless for tests.
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -18,6 +21,7 @@
 #include "music/music_queue.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/sdl/sdl_platform.h"
+#include "platform/video/video_encoder.h"
 
 namespace {
 
@@ -47,6 +51,31 @@ xmas::TimeOfDay parseClock(const std::string& text) {
   }
   return {static_cast<uint8_t>(h), static_cast<uint8_t>(m), static_cast<uint8_t>(sec),
           static_cast<uint8_t>(c)};
+}
+
+// The video encoder, opened now so that a file that cannot be written stops the run before it
+// starts, and fed by the headless run.
+std::unique_ptr<xmas::VideoEncoder> recordVideo(xmas::HeadlessOptions& headless,
+                                                const xmas::CardOptions& card,
+                                                const std::string& path, const std::string& size) {
+  xmas::VideoSettings settings;
+  settings.path = path;
+  xmas::checkVideoName(settings.path);
+  xmas::parseVideoSize(size, settings.width, settings.height);
+  if (card.passesPerSecond < 1) throw std::invalid_argument("--video needs --fps from 1");
+  settings.framesPerSecond = card.passesPerSecond;
+  settings.lengthMilliseconds = std::llround(headless.until * 1000);
+  settings.progress = ::isatty(STDERR_FILENO) != 0;
+  auto encoder = std::make_unique<xmas::VideoEncoder>(settings);
+  xmas::VideoEncoder* e = encoder.get();
+  headless.video.path = path;
+  headless.video.framesPerSecond = settings.framesPerSecond;
+  headless.video.frame = [e](const xmas::DisplayView* page) { e->addFrame(page); };
+  headless.video.sound = [e](std::span<const int16_t> samples) { e->addSamples(samples); };
+  headless.video.finish = [e](int64_t milliseconds) {
+    std::fprintf(stderr, "%s\n", e->finish(milliseconds).c_str());
+  };
+  return encoder;
 }
 
 int runCardOn(xmas::Platform& platform, const xmas::CardOptions& options) {
@@ -84,6 +113,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> shots;
   std::string clock;
   std::string picture;
+  std::string videoPath;
+  std::string videoSize = "960x720";
 
   app.add_flag("--fullscreen", window.fullscreen, "start full screen");
   app.add_option("--fps", card.passesPerSecond, "snow passes per second (0 = unpaced)")
@@ -107,8 +138,12 @@ int main(int argc, char** argv) {
   app.add_option("--text-dump", headless.textDumpPath, "headless: the text screen at exit");
   app.add_flag("--no-mouse", headless.noMouse, "headless: the pointer driver answers 0");
   app.add_option("--clock", clock, "headless: time of day at start, HH:MM:SS.cc");
+  app.add_option("--video", videoPath,
+                 "headless: the run as .mp4 (H.264 + AAC) or .webm (VP9 + Opus)");
+  app.add_option("--video-size", videoSize, "headless: the video's size, 4:3 (default 960x720)");
   CLI11_PARSE(app, argc, argv);
 
+  std::unique_ptr<xmas::VideoEncoder> video;
   try {
     card.picturePath = picture.empty() ? findPicture() : picture;
     xmas::checkTitleLines(card);
@@ -116,8 +151,10 @@ int main(int argc, char** argv) {
     if (headlessMode) {
       for (const std::string& shot : shots) headless.shots.push_back(xmas::parseShotSpec(shot));
       if (!clock.empty()) headless.clock = parseClock(clock);
+      if (!videoPath.empty()) video = recordVideo(headless, card, videoPath, videoSize);
       platform = xmas::makeHeadlessPlatform(headless);
     } else {
+      if (!videoPath.empty()) throw std::invalid_argument("--video needs --headless");
       platform = xmas::makeSdlPlatform(window);
     }
     return runCardOn(*platform, card);
