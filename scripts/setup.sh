@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libsndfile1-dev
+packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libsndfile1-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libstb-dev libwebp-dev ffmpeg
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev clang clang-format libclang-rt-14-dev
   xvfb xdotool imagemagick x11-utils aubio-tools sox)
 missing=()
