@@ -61,7 +61,7 @@ class FromLine : public testing::TestWithParam<FromCase> {};
 
 TEST_P(FromLine, ChangesOnlyTheSecondLineInsideThePanel) {
   const FromCase& c = GetParam();
-  const std::vector<uint8_t> base = title("from-base", {});
+  const std::vector<uint8_t> base = title("from-base-" + c.name, {});
   const std::vector<uint8_t> shot = title("from-" + c.name, {"--from", c.from});
   int changed = 0, top = 350, bottom = -1;
   for (int y = 0; y < 350; ++y) {

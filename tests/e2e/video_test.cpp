@@ -111,25 +111,23 @@ double correlation(const std::vector<double>& a, const std::vector<double>& b) {
   return ab / std::sqrt(aa * bb);
 }
 
+// Each test makes its own run, so that tests run side by side do not share a folder.
 class Video : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!haveFfmpeg()) return;
-    run_ = new CardRun(runCard("video", "", 12,
-                               {"--video", "card.mp4", "--wav", "card.wav", "--shot", "5=at5.png",
-                                "--shot", "4.8=at4.8.png"}));
-  }
-  static void TearDownTestSuite() { delete run_; }
   void SetUp() override {
     if (!haveFfmpeg()) GTEST_SKIP() << "ffprobe and ffmpeg are needed to read the video";
-    ASSERT_EQ(run_->status, 0);
+    run_ = runCard(
+        "video-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()), "",
+        12,
+        {"--video", "card.mp4", "--wav", "card.wav", "--shot", "5=at5.png", "--shot",
+         "4.8=at4.8.png"});
+    ASSERT_EQ(run_.status, 0);
   }
-  static CardRun* run_;
+  CardRun run_;
 };
-CardRun* Video::run_ = nullptr;
 
 TEST_F(Video, IsH264AndAacAt4To3TwelveSecondsLongWithTheIndexFirst) {
-  const fs::path file = run_->dir / "card.mp4";
+  const fs::path file = run_.dir / "card.mp4";
   EXPECT_EQ(probe(file, "stream=codec_name,width,height,pix_fmt,sample_rate,nb_frames"),
             "codec_name=h264\nwidth=960\nheight=720\npix_fmt=yuv420p\nnb_frames=360\n"
             "codec_name=aac\nsample_rate=48000\nnb_frames=564\n");
@@ -139,19 +137,19 @@ TEST_F(Video, IsH264AndAacAt4To3TwelveSecondsLongWithTheIndexFirst) {
   const auto moov = std::find(order.begin(), order.end(), "moov");
   EXPECT_LT(moov, std::find(order.begin(), order.end(), "mdat"));
   // Nothing but what was asked for is left in the folder.
-  for (const auto& entry : fs::directory_iterator(run_->dir))
+  for (const auto& entry : fs::directory_iterator(run_.dir))
     EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
 }
 
 TEST_F(Video, TheFrameAtFiveSecondsIsTheShotAtFiveSecondsScaled) {
-  const fs::path frame = run_->dir / "frame150.png";
-  output("ffmpeg -v error -y -i '" + (run_->dir / "card.mp4").string() +
+  const fs::path frame = run_.dir / "frame150.png";
+  output("ffmpeg -v error -y -i '" + (run_.dir / "card.mp4").string() +
          "' -vf 'select=eq(n\\,150)' -vsync 0 -frames:v 1 '" + frame.string() + "'");
   const RgbImage decoded = readPng(frame.string());
   ASSERT_EQ(decoded.width, 960);
   ASSERT_EQ(decoded.height, 720);
-  const std::vector<uint8_t> atFive = scaledShot(run_->dir / "at5.png", 960, 720);
-  const std::vector<uint8_t> earlier = scaledShot(run_->dir / "at4.8.png", 960, 720);
+  const std::vector<uint8_t> atFive = scaledShot(run_.dir / "at5.png", 960, 720);
+  const std::vector<uint8_t> earlier = scaledShot(run_.dir / "at4.8.png", 960, 720);
   // Lossy coding and the halved colour resolution blur the dithered picture by a few levels...
   EXPECT_LT(meanDifference(atFive, decoded.rgb), 9.0);
   // ...but where the snow of six frames earlier lay elsewhere, the frame is the later snow.
@@ -161,11 +159,11 @@ TEST_F(Video, TheFrameAtFiveSecondsIsTheShotAtFiveSecondsScaled) {
 }
 
 TEST_F(Video, TheSoundTrackIsTheCardsOwnSound) {
-  const fs::path decodedPath = run_->dir / "track.wav";
-  output("ffmpeg -v error -y -i '" + (run_->dir / "card.mp4").string() +
+  const fs::path decodedPath = run_.dir / "track.wav";
+  output("ffmpeg -v error -y -i '" + (run_.dir / "card.mp4").string() +
          "' -vn -ac 1 -ar 48000 -c:a pcm_s16le '" + decodedPath.string() + "'");
   const WavSound track = readWav16(decodedPath.string());
-  const WavSound card = readWav16((run_->dir / "card.wav").string());
+  const WavSound card = readWav16((run_.dir / "card.wav").string());
   ASSERT_EQ(card.samples.size(), 12u * 48000);
   EXPECT_NEAR(double(track.samples.size()), double(card.samples.size()), 1024);
   EXPECT_GT(correlation(envelope(track.samples), envelope(card.samples)), 0.97);
