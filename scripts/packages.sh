@@ -4,12 +4,14 @@
 RUN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libpng-dev libsndfile1-dev libcli11-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libstb-dev libwebp-dev
 )
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang clang-format libclang-rt-14-dev
   xvfb xdotool imagemagick x11-utils aubio-tools sox
   desktop-file-utils appstream lintian man-db groff-base
+  ffmpeg
 )
 
 # Installs whichever of the named packages are missing, through sudo when not root.

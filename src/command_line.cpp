@@ -7,6 +7,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "app/title_screen.h"
+#include "platform/video/video_encoder.h"
+
 namespace xmas {
 
 namespace {
@@ -65,12 +68,17 @@ std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line) {
   HeadlessOptions& headless = line.headless;
   std::vector<std::string> shots;
   std::string clock;
+  std::string videoSize = "960x720";
 
   app.add_flag("--fullscreen", window.fullscreen, "start full screen");
   app.add_option("--fps", card.passesPerSecond, "snow passes per second (0 = unpaced)")
       ->check(CLI::Range(0, 1000));
   app.add_flag("--mute", window.mute, "no sound; the music still runs");
   app.add_option("--picture", line.picture, "another picture file than xmas.ddr");
+  app.add_option("--greeting", card.greeting,
+                 "the title's first line instead of \"Merry Christmas\"");
+  app.add_option("--from", card.from,
+                 "the title's second line instead of \"From Velmontra Labs!\"");
   app.add_flag("--headless", line.headlessMode,
                "no window and no sound device: a virtual clock, scripted input, file outputs");
   app.add_option("--until", headless.until, "headless: end after T seconds of card time")
@@ -84,6 +92,9 @@ std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line) {
   app.add_option("--text-dump", headless.textDumpPath, "headless: the text screen at exit");
   app.add_flag("--no-mouse", headless.noMouse, "headless: the pointer driver answers 0");
   app.add_option("--clock", clock, "headless: time of day at start, HH:MM:SS.cc");
+  app.add_option("--video", line.videoPath,
+                 "headless: the run as .mp4 (H.264 + AAC) or .webm (VP9 + Opus)");
+  app.add_option("--video-size", videoSize, "headless: the video's size, 4:3 (default 960x720)");
 
   try {
     app.parse(argc, argv);
@@ -94,6 +105,13 @@ std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line) {
   try {
     for (const std::string& shot : shots) headless.shots.push_back(parseShotSpec(shot));
     if (!clock.empty()) headless.clock = parseClock(clock);
+    checkTitleLines(card);
+    if (!line.videoPath.empty()) {
+      if (!line.headlessMode) throw std::invalid_argument("--video needs --headless");
+      checkVideoName(line.videoPath);
+      parseVideoSize(videoSize, line.videoWidth, line.videoHeight);
+      if (card.passesPerSecond < 1) throw std::invalid_argument("--video needs --fps from 1");
+    }
   } catch (const std::exception& e) {
     return usageError(e.what());
   }

@@ -15,7 +15,10 @@ struct CommandLine {
   SdlOptions window;
   HeadlessOptions headless;
   bool headlessMode = false;
-  std::string picture;  // empty: look for the default picture
+  std::string picture;    // empty: look for the default picture
+  std::string videoPath;  // empty: no video
+  int videoWidth = 960;   // 4:3
+  int videoHeight = 720;
 };
 
 // Reads argv into `line`. Returns the status to end with at once: 0 after --help or --version

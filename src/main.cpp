@@ -1,8 +1,12 @@
 // xmascard: the Christmas card, in a window, or headless for tests.
 
+#include <unistd.h>
+
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -17,6 +21,7 @@
 #include "music/music_queue.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/sdl/sdl_platform.h"
+#include "platform/video/video_encoder.h"
 
 namespace {
 
@@ -39,6 +44,29 @@ std::string findPicture() {
     if (fs::is_regular_file(p, ec)) return p.string();
   }
   return PICTURE_NAME;  // the loader reports it missing
+}
+
+// The video encoder, opened now so that a file that cannot be written stops the run before it
+// starts, and fed by the headless run.
+std::unique_ptr<xmas::VideoEncoder> recordVideo(xmas::CommandLine& line) {
+  xmas::VideoSettings settings;
+  settings.path = line.videoPath;
+  settings.width = line.videoWidth;
+  settings.height = line.videoHeight;
+  settings.framesPerSecond = line.card.passesPerSecond;
+  settings.lengthMilliseconds = std::llround(line.headless.until * 1000);
+  settings.progress = ::isatty(STDERR_FILENO) != 0;
+  auto encoder = std::make_unique<xmas::VideoEncoder>(settings);
+  xmas::VideoEncoder* e = encoder.get();
+  xmas::RunVideo& video = line.headless.video;
+  video.path = line.videoPath;
+  video.framesPerSecond = settings.framesPerSecond;
+  video.frame = [e](const xmas::DisplayView* page) { e->addFrame(page); };
+  video.sound = [e](std::span<const int16_t> samples) { e->addSamples(samples); };
+  video.finish = [e](int64_t milliseconds) {
+    std::fprintf(stderr, "%s\n", e->finish(milliseconds).c_str());
+  };
+  return encoder;
 }
 
 int runCardOn(xmas::Platform& platform, const xmas::CardOptions& options) {
@@ -71,10 +99,12 @@ int main(int argc, char** argv) {
   xmas::CommandLine line;
   if (const auto status = xmas::parseCommandLine(argc, argv, line)) return *status;
 
+  std::unique_ptr<xmas::VideoEncoder> video;
   try {
     line.card.picturePath = line.picture.empty() ? findPicture() : line.picture;
     std::unique_ptr<xmas::Platform> platform;
     if (line.headlessMode) {
+      if (!line.videoPath.empty()) video = recordVideo(line);
       platform = xmas::makeHeadlessPlatform(line.headless);
     } else {
       platform = xmas::makeSdlPlatform(line.window);

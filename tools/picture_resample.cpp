@@ -91,4 +91,24 @@ RgbImage fitToPage(const RgbImage& image) {
   return out;
 }
 
+RgbImage padToFourByThree(const RgbImage& image) {
+  if (image.width <= 0 || image.height <= 0) throw std::invalid_argument("the image is empty");
+  int width = image.width;
+  int height = image.height;
+  if (int64_t{image.width} * 3 > int64_t{image.height} * 4)
+    height = static_cast<int>(std::lround(image.width * 3.0 / 4.0));
+  else
+    width = static_cast<int>(std::lround(image.height * 4.0 / 3.0));
+  if (width == image.width && height == image.height) return image;
+  RgbImage out{width, height, std::vector<uint8_t>(size_t(width) * height * 3, 0)};
+  const int left = (width - image.width) / 2;
+  const int top = (height - image.height) / 2;
+  const size_t row = size_t(image.width) * 3;
+  for (int y = 0; y < image.height; ++y)
+    std::copy_n(
+        image.rgb.begin() + static_cast<std::ptrdiff_t>(y * row), row,
+        out.rgb.begin() + static_cast<std::ptrdiff_t>(((top + y) * size_t(width) + left) * 3));
+  return out;
+}
+
 }  // namespace xmas

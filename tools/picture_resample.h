@@ -9,4 +9,8 @@ namespace xmas {
 // light. The result's pixels are 1.371 times as tall as wide, as the card shows them.
 RgbImage fitToPage(const RgbImage& image);
 
+// The image centred on black bars to the smallest 4:3 rectangle that holds it (itself when it
+// is 4:3), so that fitToPage then keeps all of it.
+RgbImage padToFourByThree(const RgbImage& image);
+
 }  // namespace xmas

@@ -1,5 +1,5 @@
-// xmascard-picture: makes picture files from PNG images, shows what the card would show from
-// one, and checks that the card can load one.
+// xmascard-picture: makes picture files from photographs and images, shows what the card would show
+// from one, and checks that the card can load one.
 
 #include <CLI/CLI.hpp>
 #include <exception>
@@ -9,11 +9,13 @@
 #include <string>
 
 #include "common/errors.h"
+#include "photo_reader.h"
 #include "picture/picture_loader.h"
 #include "picture_page.h"
 #include "picture_quantise.h"
 #include "picture_resample.h"
 #include "picture_writer.h"
+#include "platform/output_file.h"
 #include "platform/png_file.h"
 
 namespace xmas {
@@ -50,19 +52,37 @@ LoadedPicture loadAsCard(const std::string& path) {
   return loaded;
 }
 
-void writeTextFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
+// How a photograph becomes a page: its 4:3 centre, or all of it between black bars.
+enum class Fit { Crop, Pad };
 
-void encode(const std::string& in, const std::string& out, bool noDither) {
-  RgbImage image = readPng(in);
+void encode(const std::string& in, const std::string& out, bool noDither, Fit fit) {
+  const Photo photo = readPhoto(in);
+  RgbImage image = photo.image;
+  std::string done;
+  if (photo.orientation != 1)
+    done += "turned upright (EXIF orientation " + std::to_string(photo.orientation) + "), ";
+  const std::string size = std::to_string(image.width) + "x" + std::to_string(image.height);
   // A 640 x 350 image is a page already; any other size has square pixels.
-  if (image.width != PAGE_WIDTH || image.height != PAGE_HEIGHT) image = fitToPage(image);
+  if (image.width == PAGE_WIDTH && image.height == PAGE_HEIGHT) {
+    done += "took " + size + " as a page";
+  } else {
+    const bool fourByThree = int64_t{image.width} * 3 == int64_t{image.height} * 4;
+    if (fourByThree) {
+      done += "scaled " + size + " (4:3)";
+    } else if (fit == Fit::Pad) {
+      image = padToFourByThree(image);
+      done += "padded " + size + " \u2192 4:3 on black";
+    } else {
+      done += "cropped " + size + " \u2192 4:3";
+    }
+    image = fitToPage(image);
+  }
   const IndexPage page = quantiseToPage(image, noDither ? Dither::None : Dither::FloydSteinberg);
-  writeTextFile(out, encodePictureFile(page));
+  OutputFile file(out);
+  file.write(encodePictureFile(page));
+  file.commit();
+  done += noDither ? ", nearest of 16 colours" : ", dithered to 16 colours";
+  std::cout << in << " (" << photo.format << ") \u2192 " << out << ": " << done << "\n";
 }
 
 void decode(const std::string& in, const std::string& out) {
@@ -88,12 +108,17 @@ int run(int argc, char** argv) {
   std::string in;
   std::string out;
   bool noDither = false;
+  std::string fit = "crop";
 
-  CLI::App* encodeCommand = app.add_subcommand("encode", "PNG image to picture file");
-  encodeCommand->add_option("IN.png", in, "a 640x350 page, or any image with square pixels")
+  CLI::App* encodeCommand =
+      app.add_subcommand("encode", "photo or image (JPEG, PNG, WebP, BMP, GIF) to picture file");
+  encodeCommand->add_option("IN", in, "a 640x350 PNG page, or any image with square pixels")
       ->required();
   encodeCommand->add_option("OUT.ddr", out, "the picture file to write")->required();
   encodeCommand->add_flag("--no-dither", noDither, "nearest colour instead of dithering");
+  encodeCommand
+      ->add_option("--fit", fit, "crop: the 4:3 centre (the default); pad: all of it on black")
+      ->check(CLI::IsMember({"crop", "pad"}));
 
   CLI::App* decodeCommand = app.add_subcommand("decode", "picture file to 640x350 PNG");
   decodeCommand->add_option("IN.ddr", in, "the picture file")->required();
@@ -110,7 +135,7 @@ int run(int argc, char** argv) {
     return 2;
   }
   try {
-    if (*encodeCommand) encode(in, out, noDither);
+    if (*encodeCommand) encode(in, out, noDither, fit == "pad" ? Fit::Pad : Fit::Crop);
     if (*decodeCommand) decode(in, out);
     if (*checkCommand) check(in);
   } catch (const PictureFault& fault) {

@@ -29,7 +29,9 @@ int countOnPage(Surface& s, int page, int x1, int y1, int x2, int y2, int16_t co
 TEST(TitleScreen, ShowsTheWaitingLineWhileThePictureLoads) {
   FakePlatform platform;
   auto surface = std::make_unique<Surface>();
-  Card card(platform, *surface, CardOptions{"no-such-picture.ddr", 30});
+  CardOptions options;
+  options.picturePath = "no-such-picture.ddr";
+  Card card(platform, *surface, options);
   try {
     showTitleScreen(card);
     FAIL();

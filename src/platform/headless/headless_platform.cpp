@@ -82,7 +82,9 @@ HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
   std::stable_sort(timeShots_.begin(), timeShots_.end(), [](const ShotSpec& a, const ShotSpec& b) {
     return a.milliseconds < b.milliseconds;
   });
-  if (!options_.wavPath.empty()) speaker_ = std::make_unique<SpeakerRecorder>();
+  if (!options_.wavPath.empty() || !options_.video.path.empty())
+    speaker_ = std::make_unique<SpeakerRecorder>();
+  if (!options_.video.path.empty()) speaker_->setSink(options_.video.sound);
 }
 
 void HeadlessPlatform::showCard(const DisplayView& view) {
@@ -120,6 +122,7 @@ void HeadlessPlatform::idle() {
   runDueTicks();
   applyDueInput();
   takeDueShots();
+  recordDueFrames();
   if (milliseconds_ >= untilMilliseconds_) throw ProgramExit{0};
 }
 
@@ -174,6 +177,25 @@ void HeadlessPlatform::takeShot(const ShotSpec& shot) {
   std::vector<uint8_t> rgb(static_cast<size_t>(PAGE_WIDTH) * PAGE_HEIGHT * 3);
   pageToRgb(view_, rgb.data());
   writePngRgb(shot.path, PAGE_WIDTH, PAGE_HEIGHT, rgb);
+}
+
+// Frame k shows the page at k / fps s, as a shot at that time would. The sound goes first, up
+// to the earliest frame a change can still land on: a tick held off runs late but changes the
+// speaker at its own time.
+void HeadlessPlatform::recordDueFrames() {
+  if (options_.video.path.empty()) return;
+  const int64_t fps = options_.video.framesPerSecond;
+  bool due = false;
+  while (nextVideoFrame_ * 1000 <= milliseconds_ * fps &&
+         nextVideoFrame_ * 1000 < untilMilliseconds_ * fps) {
+    if (!due) {
+      speaker_->renderThrough(std::min(static_cast<uint64_t>(milliseconds_) * FRAMES_PER_MS,
+                                       TickTiming::frameOfTick(ticks_ + 1, AUDIO_SAMPLE_RATE)));
+      due = true;
+    }
+    options_.video.frame(cardMode_ ? &view_ : nullptr);
+    ++nextVideoFrame_;
+  }
 }
 
 void HeadlessPlatform::takeTick(TickHandler handler, void* context) {
@@ -251,6 +273,10 @@ void HeadlessPlatform::writeOutputs() {
   attempt(options_.wavPath, [&] {
     speaker_->finish(static_cast<uint64_t>(milliseconds_) * FRAMES_PER_MS);
     writeWavMono16(options_.wavPath, AUDIO_SAMPLE_RATE, speaker_->samples());
+  });
+  attempt(options_.video.path, [&] {
+    speaker_->finish(static_cast<uint64_t>(milliseconds_) * FRAMES_PER_MS);
+    options_.video.finish(milliseconds_);
   });
   if (!failure.empty()) throw std::runtime_error(failure);
 }

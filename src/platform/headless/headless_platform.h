@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,16 @@ struct ShotSpec {
 // "WHEN=FILE.png", WHEN in seconds ("2.5") or "pass:N"; std::runtime_error when malformed.
 ShotSpec parseShotSpec(std::string_view text);
 
+// A video made of the run: the shown page at every 1/fps s of card time, and the speaker's
+// samples as they are rendered, always up to the frame's time before the frame.
+struct RunVideo {
+  std::string path;  // empty: no video
+  int framesPerSecond = 30;
+  std::function<void(const DisplayView* page)> frame;  // null: the text screen is shown
+  std::function<void(std::span<const int16_t> samples)> sound;
+  std::function<void(int64_t milliseconds)> finish;  // the run ended at this card time
+};
+
 struct HeadlessOptions {
   double until = 60;  // seconds of card time, then ProgramExit{0}
   std::string inputScript;
@@ -34,6 +46,7 @@ struct HeadlessOptions {
   std::string wavPath, toneLogPath, tracePath, textDumpPath;
   bool noMouse = false;
   TimeOfDay clock{12, 0, 0, 0};  // the time of day at card time 0
+  RunVideo video;
 };
 
 class HeadlessPlatform final : public Platform {
@@ -71,6 +84,7 @@ class HeadlessPlatform final : public Platform {
   void applyDueInput();
   void takeDueShots();
   void takeShot(const ShotSpec& shot);
+  void recordDueFrames();
   void apply(const ScriptEvent& event);
   uint64_t changeFrame() const;
   void warnOfShotsNotTaken() const;
@@ -99,7 +113,8 @@ class HeadlessPlatform final : public Platform {
   DisplayView view_{};
   TextCells text_{};
 
-  std::unique_ptr<SpeakerRecorder> speaker_;  // only with a WAV to write
+  std::unique_ptr<SpeakerRecorder> speaker_;  // only with a WAV or a video to write
+  int64_t nextVideoFrame_ = 0;
   std::string toneLog_ = "tick,counted,ticks,divisor\n";
   std::string trace_;
   bool ended_ = false;

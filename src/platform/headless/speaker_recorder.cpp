@@ -9,6 +9,7 @@ void SpeakerRecorder::renderUpTo(uint64_t frame) {
   const size_t from = samples_.size();
   samples_.resize(frame);
   synth_.render(std::span(samples_).subspan(from));
+  if (sink_) sink_(std::span<const int16_t>(samples_).subspan(from));
 }
 
 void SpeakerRecorder::setDivisor(uint64_t frame, uint16_t divisor) {

@@ -3,6 +3,8 @@
 // where it happened, and the sound between changes comes from SpeakerSynth.
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <vector>
 
 #include "platform/speaker_synth.h"
@@ -15,6 +17,10 @@ class SpeakerRecorder {
   void setDivisor(uint64_t frame, uint16_t divisor);
   void setConnected(uint64_t frame, bool connected);
   void finish(uint64_t frames);  // the recording is `frames` long
+  // Renders what is known up to `frame`; a later change must not land before it.
+  void renderThrough(uint64_t frame) { renderUpTo(frame); }
+  // Also hands every newly rendered stretch of samples to `sink`.
+  void setSink(std::function<void(std::span<const int16_t>)> sink) { sink_ = std::move(sink); }
 
   const std::vector<int16_t>& samples() const { return samples_; }
 
@@ -23,6 +29,7 @@ class SpeakerRecorder {
 
   SpeakerSynth synth_{AUDIO_SAMPLE_RATE};
   std::vector<int16_t> samples_;
+  std::function<void(std::span<const int16_t>)> sink_;
 };
 
 }  // namespace xmas

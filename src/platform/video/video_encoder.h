@@ -1,0 +1,57 @@
+#pragma once
+// A run of the card as a video file, made in the process through libavformat and libavcodec.
+//   .mp4   H.264 (yuv420p) and AAC, 48 kHz mono, the index at the front (faststart)
+//   .webm  VP9 (yuv420p) and Opus, 48 kHz mono
+// Frames are the shown page sharp-scaled to the video's 4:3 size as the window shows it; the
+// sound is the speaker's samples as they come. The file appears at its name only when
+// finish() completes; an encoder destroyed before that leaves nothing behind.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace xmas {
+
+struct VideoSettings {
+  std::filesystem::path path;  // .mp4 or .webm
+  int width = 960;             // 4:3, both even
+  int height = 720;
+  int framesPerSecond = 30;
+  int64_t lengthMilliseconds = 0;  // the expected length, for the progress bar
+  bool progress = false;           // a progress bar on stderr while encoding
+};
+
+// "WxH": 4:3, even, at least 160x120 and at most 7680x5760; std::invalid_argument otherwise.
+void parseVideoSize(std::string_view text, int& width, int& height);
+// std::invalid_argument unless the name ends in .mp4 or .webm.
+void checkVideoName(const std::filesystem::path& path);
+
+class VideoEncoder {
+ public:
+  // Opens the codecs and the file under its temporary name: OutputError when the file cannot
+  // be written, std::runtime_error when the codecs cannot be opened.
+  explicit VideoEncoder(const VideoSettings& settings);
+  ~VideoEncoder();
+  VideoEncoder(const VideoEncoder&) = delete;
+  VideoEncoder& operator=(const VideoEncoder&) = delete;
+
+  // The next frame: the page through its palette, or black for null (the text screen).
+  void addFrame(const DisplayView* page);
+  // The next samples of the sound, 48 kHz mono.
+  void addSamples(std::span<const int16_t> samples);
+  // Ends both streams at this card time (frames and samples missing at the end repeat the last
+  // frame and are silent, those beyond it are dropped), renames the file into place and
+  // returns the line that tells what was made. Throws OutputError.
+  std::string finish(int64_t milliseconds);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace xmas

@@ -1,0 +1,202 @@
+// The headless run as a video file, read back with ffprobe and ffmpeg as a player would.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "card_runner.h"
+#include "platform/png_file.h"
+#include "platform/sdl/sharp_scaler.h"
+#include "platform/wav_file.h"
+
+namespace xmas::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string output(const std::string& command) {
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  std::string text;
+  char buffer[4096];
+  size_t n = 0;
+  while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0) text.append(buffer, n);
+  return text;
+}
+
+bool haveFfmpeg() {
+  return std::system("ffprobe -version >/dev/null 2>&1 && ffmpeg -version >/dev/null 2>&1") == 0;
+}
+
+// "key=value" lines of ffprobe's flat output.
+std::string probe(const fs::path& file, const std::string& entries) {
+  return output("ffprobe -v error -of default=noprint_wrappers=1 -show_entries " + entries + " '" +
+                file.string() + "'");
+}
+
+// The top-level boxes of an MP4 file, in order.
+std::vector<std::string> boxes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::string> names;
+  unsigned char head[8];
+  while (in.read(reinterpret_cast<char*>(head), 8)) {
+    const uint64_t size = uint64_t{head[0]} << 24 | head[1] << 16 | head[2] << 8 | head[3];
+    names.emplace_back(reinterpret_cast<char*>(head + 4), 4);
+    if (size < 8) break;
+    in.seekg(static_cast<std::streamoff>(size - 8), std::ios::cur);
+  }
+  return names;
+}
+
+// The shot sharp-scaled to the video's size, as the window would show it.
+std::vector<uint8_t> scaledShot(const fs::path& png, int width, int height) {
+  const RgbImage shot = readPng(png.string());
+  std::vector<uint32_t> page(static_cast<size_t>(shot.width) * shot.height);
+  for (size_t i = 0; i < page.size(); ++i)
+    page[i] = 0xFF000000u | shot.rgb[3 * i] << 16 | shot.rgb[3 * i + 1] << 8 | shot.rgb[3 * i + 2];
+  SharpScaler scaler;
+  scaler.resize({width, height});
+  std::vector<uint32_t> out(static_cast<size_t>(width) * height);
+  scaler.scale(page.data(), nullptr, out.data(), width * 4);
+  std::vector<uint8_t> rgb;
+  for (const uint32_t p : out)
+    rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+  return rgb;
+}
+
+// Mean absolute difference of the channels, over the pixels where `where` differs from `a`
+// (all pixels when `where` is null).
+double meanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
+                      const std::vector<uint8_t>* where = nullptr) {
+  EXPECT_EQ(a.size(), b.size());
+  double sum = 0;
+  size_t pixels = 0;
+  for (size_t i = 0; i + 3 <= std::min(a.size(), b.size()); i += 3) {
+    if (where && (*where)[i] == a[i] && (*where)[i + 1] == a[i + 1] && (*where)[i + 2] == a[i + 2])
+      continue;
+    for (size_t c = i; c < i + 3; ++c) sum += std::abs(a[c] - b[c]);
+    ++pixels;
+  }
+  return sum / static_cast<double>(3 * std::max<size_t>(pixels, 1));
+}
+
+// Root mean square in blocks of 10 ms.
+std::vector<double> envelope(const std::vector<int16_t>& samples) {
+  std::vector<double> result;
+  for (size_t i = 0; i + 480 <= samples.size(); i += 480) {
+    double sum = 0;
+    for (size_t j = i; j < i + 480; ++j) sum += double(samples[j]) * samples[j];
+    result.push_back(std::sqrt(sum / 480));
+  }
+  return result;
+}
+
+double correlation(const std::vector<double>& a, const std::vector<double>& b) {
+  const size_t n = std::min(a.size(), b.size());
+  double ma = 0, mb = 0;
+  for (size_t i = 0; i < n; ++i) ma += a[i], mb += b[i];
+  ma /= n, mb /= n;
+  double ab = 0, aa = 0, bb = 0;
+  for (size_t i = 0; i < n; ++i) {
+    ab += (a[i] - ma) * (b[i] - mb);
+    aa += (a[i] - ma) * (a[i] - ma);
+    bb += (b[i] - mb) * (b[i] - mb);
+  }
+  return ab / std::sqrt(aa * bb);
+}
+
+// Each test makes its own run, so that tests run side by side do not share a folder.
+class Video : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!haveFfmpeg()) GTEST_SKIP() << "ffprobe and ffmpeg are needed to read the video";
+    run_ = runCard(
+        "video-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()), "",
+        12,
+        {"--video", "card.mp4", "--wav", "card.wav", "--shot", "5=at5.png", "--shot",
+         "4.8=at4.8.png"});
+    ASSERT_EQ(run_.status, 0);
+  }
+  CardRun run_;
+};
+
+TEST_F(Video, IsH264AndAacAt4To3TwelveSecondsLongWithTheIndexFirst) {
+  const fs::path file = run_.dir / "card.mp4";
+  EXPECT_EQ(probe(file, "stream=codec_name,width,height,pix_fmt,sample_rate,nb_frames"),
+            "codec_name=h264\nwidth=960\nheight=720\npix_fmt=yuv420p\nnb_frames=360\n"
+            "codec_name=aac\nsample_rate=48000\nnb_frames=564\n");
+  const double length = std::stod(probe(file, "format=duration").substr(9));
+  EXPECT_NEAR(length, 12.0, 0.03);
+  const std::vector<std::string> order = boxes(file);
+  const auto moov = std::find(order.begin(), order.end(), "moov");
+  EXPECT_LT(moov, std::find(order.begin(), order.end(), "mdat"));
+  // Nothing but what was asked for is left in the folder.
+  for (const auto& entry : fs::directory_iterator(run_.dir))
+    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+}
+
+TEST_F(Video, TheFrameAtFiveSecondsIsTheShotAtFiveSecondsScaled) {
+  const fs::path frame = run_.dir / "frame150.png";
+  output("ffmpeg -v error -y -i '" + (run_.dir / "card.mp4").string() +
+         "' -vf 'select=eq(n\\,150)' -vsync 0 -frames:v 1 '" + frame.string() + "'");
+  const RgbImage decoded = readPng(frame.string());
+  ASSERT_EQ(decoded.width, 960);
+  ASSERT_EQ(decoded.height, 720);
+  const std::vector<uint8_t> atFive = scaledShot(run_.dir / "at5.png", 960, 720);
+  const std::vector<uint8_t> earlier = scaledShot(run_.dir / "at4.8.png", 960, 720);
+  // Lossy coding and the halved colour resolution blur the dithered picture by a few levels...
+  EXPECT_LT(meanDifference(atFive, decoded.rgb), 9.0);
+  // ...but where the snow of six frames earlier lay elsewhere, the frame is the later snow.
+  const double toFive = meanDifference(atFive, decoded.rgb, &earlier);
+  const double toEarlier = meanDifference(earlier, decoded.rgb, &atFive);
+  EXPECT_LT(toFive * 2, toEarlier) << toFive << " " << toEarlier;
+}
+
+TEST_F(Video, TheSoundTrackIsTheCardsOwnSound) {
+  const fs::path decodedPath = run_.dir / "track.wav";
+  output("ffmpeg -v error -y -i '" + (run_.dir / "card.mp4").string() +
+         "' -vn -ac 1 -ar 48000 -c:a pcm_s16le '" + decodedPath.string() + "'");
+  const WavSound track = readWav16(decodedPath.string());
+  const WavSound card = readWav16((run_.dir / "card.wav").string());
+  ASSERT_EQ(card.samples.size(), 12u * 48000);
+  EXPECT_NEAR(double(track.samples.size()), double(card.samples.size()), 1024);
+  EXPECT_GT(correlation(envelope(track.samples), envelope(card.samples)), 0.97);
+  // Sample by sample too: the coded track keeps the square waves' phase.
+  std::vector<double> a(track.samples.begin(), track.samples.end());
+  std::vector<double> b(card.samples.begin(), card.samples.end());
+  EXPECT_GT(correlation(a, b), 0.9);
+  // Making a video does not move a sample of the WAV.
+  const CardRun plain = runCard("video-plain", "", 12, {"--wav", "card.wav"});
+  EXPECT_EQ(readWav16((plain.dir / "card.wav").string()).samples, card.samples);
+}
+
+struct VideoUsage {
+  std::string name;
+  std::vector<std::string> options;
+};
+
+class VideoUsageError : public testing::TestWithParam<VideoUsage> {};
+
+TEST_P(VideoUsageError, EndsWithStatusTwoAndNoFile) {
+  const CardRun run = runCard("video-usage-" + GetParam().name, "", 1, GetParam().options);
+  EXPECT_EQ(run.status, 2);
+  for (const auto& entry : fs::directory_iterator(run.dir))
+    EXPECT_EQ(entry.path().extension().string().find(".mp"), std::string::npos) << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, VideoUsageError,
+    testing::Values(VideoUsage{"notFourToThree", {"--video", "v.mp4", "--video-size", "1000x700"}},
+                    VideoUsage{"oddHeight", {"--video", "v.mp4", "--video-size", "644x483"}},
+                    VideoUsage{"container", {"--video", "v.avi"}},
+                    VideoUsage{"unpaced", {"--video", "v.mp4", "--fps", "0"}}),
+    [](const testing::TestParamInfo<VideoUsage>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace xmas::e2e
