@@ -33,6 +33,8 @@ struct RandomSequence {
 struct CardOptions {
   std::string picturePath = "xmas.ddr";
   int passesPerSecond = 30;  // 0: unpaced
+  std::string greeting;      // the title's first line; empty for "Merry Christmas"
+  std::string from;          // the title's second line; empty for "From Velmontra Labs!"
 };
 
 struct Card {

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the card as a static site in build-web/site/ (index.html, xmascard.js, xmascard.wasm,
+# xmas.ddr) with Debian's emscripten, installing what is missing. The default picture is
+# painted by the native painter, built first in build-web/painter/.
+# Usage: scripts/build-web.sh [extra cmake arguments for the site]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out="${WEB_BUILD_DIR:-build-web}"
+
+packages=(emscripten cmake ninja-build build-essential pkg-config libsdl2-dev libpng-dev
+  libsndfile1-dev libcli11-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+    "${missing[@]}"
+fi
+
+cmake -S . -B "$out/painter" -G Ninja -DXMAS_TESTS=OFF \
+  -DXMAS_BENCH=OFF >/dev/null
+cmake --build "$out/painter" --target xmas_default_picture
+
+# Debian's emscripten runs its JavaScript optimiser with Debian's acorn, which a node from
+# elsewhere does not find by itself.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+toolchain="$(dirname "$(readlink -f "$(command -v emcc)")")/cmake/Modules/Platform/Emscripten.cmake"
+cmake -S . -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=MinSizeRel \
+  -DXMAS_WEB_PICTURE="$PWD/$out/painter/xmas.ddr" "$@" >/dev/null
+cmake --build "$out"
+echo "The site: $out/site/ ($(du -sh "$out/site" | cut -f1)); try it with"
+echo "  python3 -m http.server -d $out/site 8000"
