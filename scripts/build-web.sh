@@ -30,7 +30,7 @@ cmake --build "$out/painter" --target xmas_default_picture
 # elsewhere does not find by itself.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 toolchain="$(dirname "$(readlink -f "$(command -v emcc)")")/cmake/Modules/Platform/Emscripten.cmake"
-cmake -S . -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=MinSizeRel \
+cmake -S . -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DXMAS_WEB_PICTURE="$PWD/$out/painter/xmas.ddr" "$@" >/dev/null
 cmake --build "$out"
 echo "The site: $out/site/ ($(du -sh "$out/site" | cut -f1)); try it with"

@@ -29,7 +29,7 @@ int countOnPage(Surface& s, int page, int x1, int y1, int x2, int y2, int16_t co
 TEST(TitleScreen, ShowsTheWaitingLineWhileThePictureLoads) {
   FakePlatform platform;
   auto surface = std::make_unique<Surface>();
-  Card card(platform, *surface, CardOptions{"no-such-picture.ddr", 30});
+  Card card(platform, *surface, CardOptions{"no-such-picture.ddr", 30, {}, {}});
   try {
     showTitleScreen(card);
     FAIL();

@@ -109,39 +109,24 @@ mergeInto(LibraryManager.library, {
     HEAPF64[(out >> 3) + 2] = window.devicePixelRatio || 1;
   },
 
-  // The page (640 x 350 RGBA) onto the hidden page canvas, prescaled by whole factors without
-  // smoothing, then linearly onto the shown canvas at the letterbox's device pixels.
+  // The page, already prescaled by whole factors (640 fx x 350 fy RGBA), onto the shown
+  // canvas, which the browser stretches linearly to the letterbox's size.
   xmas_web_present: function(rgba, x, y, width, height, factorX, factorY, ratio) {
     var page = Module.xmas;
-    if (!page.image) {
-      page.pageContext = page.pageCanvas.getContext('2d');
-      page.image = page.pageContext.createImageData(640, 350);
-      page.prescaled = document.createElement('canvas');
-      page.viewContext = page.viewCanvas.getContext('2d', {alpha: false});
-    }
-    page.image.data.set(HEAPU8.subarray(rgba, rgba + 640 * 350 * 4));
-    page.pageContext.putImageData(page.image, 0, 0);
-    var pre = page.prescaled;
-    if (pre.width !== 640 * factorX || pre.height !== 350 * factorY) {
-      pre.width = 640 * factorX;
-      pre.height = 350 * factorY;
-      page.preContext = pre.getContext('2d', {alpha: false});
-    }
-    page.preContext.imageSmoothingEnabled = false;
-    page.preContext.drawImage(page.pageCanvas, 0, 0, pre.width, pre.height);
     var view = page.viewCanvas;
-    if (view.width !== width || view.height !== height) {
-      view.width = width;
-      view.height = height;
+    var w = 640 * factorX, h = 350 * factorY;
+    if (view.width !== w || view.height !== h || !page.viewContext) {
+      view.width = w;
+      view.height = h;
+      page.viewContext = view.getContext('2d', {alpha: false});
     }
     view.style.left = x / ratio + 'px';
     view.style.top = y / ratio + 'px';
     view.style.width = width / ratio + 'px';
     view.style.height = height / ratio + 'px';
-    var context = page.viewContext;
-    context.imageSmoothingEnabled = true;
-    context.imageSmoothingQuality = 'low';
-    context.drawImage(pre, 0, 0, width, height);
+    var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, w * h * 4);
+    page.viewContext.putImageData(new ImageData(pixels, w, h), 0, 0);
+    page.stats.factors = [factorX, factorY];
     page.showCard();
     page.stats.frames++;
     page.stats.shownPass = page.stats.pass;

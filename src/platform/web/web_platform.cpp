@@ -191,6 +191,7 @@ class WebPlatform final : public Platform {
   DisplayView view_{};
   std::vector<uint8_t> shown_;  // the planes and palette last presented
   std::vector<uint32_t> rgba_;
+  std::vector<uint32_t> scaled_;
   double lastPresentMs_ = -1e9;
   bool layoutChanged_ = true;
   PixelRect picture_{};
@@ -348,11 +349,23 @@ void WebPlatform::presentIfDue() {
   lastPresentMs_ = now;
   layoutChanged_ = false;
   pageToArgb(view_, rgba_.data());
-  // 0xFFRRGGBB as the canvas's bytes R, G, B, A.
-  for (uint32_t& p : rgba_) p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
-  const PixelSize factors = prescaleFactors(picture_);
-  xmas_web_present(reinterpret_cast<const uint8_t*>(rgba_.data()), picture_.x, picture_.y,
-                   picture_.width, picture_.height, factors.width, factors.height, ratio_);
+  // The whole-number prescale, here; the browser's linear stretch to the letterbox follows.
+  const PixelSize f = prescaleFactors(picture_);
+  const size_t width = size_t{PAGE_WIDTH} * f.width;
+  scaled_.resize(width * PAGE_HEIGHT * f.height);
+  uint32_t* out = scaled_.data();
+  for (int y = 0; y < PAGE_HEIGHT; ++y) {
+    uint32_t* row = out;
+    for (int x = 0; x < PAGE_WIDTH; ++x) {
+      const uint32_t p = rgba_[y * PAGE_WIDTH + x];
+      // 0xFFRRGGBB as the canvas's bytes R, G, B, A.
+      const uint32_t rgba = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+      for (int k = 0; k < f.width; ++k) *out++ = rgba;
+    }
+    for (int k = 1; k < f.height; ++k, out += width) std::copy_n(row, width, out);
+  }
+  xmas_web_present(reinterpret_cast<const uint8_t*>(scaled_.data()), picture_.x, picture_.y,
+                   picture_.width, picture_.height, f.width, f.height, ratio_);
 }
 
 float* WebPlatform::renderAudio(int frames) {

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The card's static site in real headless Chromium: installs what is missing, builds the site
+# (scripts/build-web.sh) and runs the browser tests against the native card of BUILD_DIR
+# (default build/, built by scripts/setup.sh).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build="${BUILD_DIR:-build}"
+
+packages=(chromium python3 python3-websocket)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+    "${missing[@]}"
+fi
+
+scripts/build-web.sh >/dev/null
+# Debian's python, which has Debian's websocket client.
+/usr/bin/python3 tests/web/web_test.py build-web/site "$build/xmascard"
