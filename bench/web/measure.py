@@ -61,13 +61,6 @@ def site_size():
     check("site size gzipped", packed / 1024, 500, "KB")
 
 
-def driver_point(browser, x, y):
-    left, top, width, height = browser.evaluate(
-        "(() => { const r = Module.xmas.viewCanvas.getBoundingClientRect();"
-        " return [r.left, r.top, r.width, r.height]; })()")
-    return left + (x + 0.5) * width / 640, top + (y + 0.5) * height / 350
-
-
 def page_run():
     site = cdp.Site(SITE)
     browser = cdp.Browser(1024, 768)
@@ -111,7 +104,7 @@ def page_run():
         browser.mouse("mouseMoved", 100, 100)
         browser.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_OPENED)
         time.sleep(0.5)
-        x, y = driver_point(browser, 319, 205)
+        x, y = browser.driver_point(319, 205)
         down = browser.evaluate("performance.now() - Module.xmas.stats.opened")
         browser.mouse("mousePressed", x, y, "left", 1)
         time.sleep(0.05)

@@ -126,9 +126,26 @@ class Browser:
         self.mouse("mousePressed", x, y, "left", 1)
         self.mouse("mouseReleased", x, y, "left", 1)
 
-    def key(self, text):
-        self.send("Input.dispatchKeyEvent", type="keyDown", key=text, text=text)
-        self.send("Input.dispatchKeyEvent", type="keyUp", key=text)
+    def key(self, name, code=0):
+        """A key by its DOM name: one character types itself; others ("Escape") need their
+        Windows key code."""
+        typed = {"text": name} if len(name) == 1 else {}
+        code = code or (ord(name.upper()) if len(name) == 1 else 0)
+        self.send("Input.dispatchKeyEvent", type="keyDown", key=name,
+                  windowsVirtualKeyCode=code, **typed)
+        self.send("Input.dispatchKeyEvent", type="keyUp", key=name, windowsVirtualKeyCode=code)
+
+    def element_centre(self, element_id):
+        return self.evaluate("(() => { const r = document.getElementById('%s')"
+                             ".getBoundingClientRect(); return [r.left + r.width / 2,"
+                             " r.top + r.height / 2]; })()" % element_id)
+
+    def driver_point(self, x, y):
+        """Where driver position (x, y) is on the page, through the letterbox."""
+        left, top, width, height = self.evaluate(
+            "(() => { const r = Module.xmas.viewCanvas.getBoundingClientRect();"
+            " return [r.left, r.top, r.width, r.height]; })()")
+        return left + (x + 0.5) * width / 640, top + (y + 0.5) * height / 350
 
     def page_rgba(self):
         """The card's page as the shown canvas holds it before the browser stretches it (one
@@ -243,6 +260,18 @@ def read_png_rgba(path):
     rgba[0::4], rgba[1::4], rgba[2::4] = pixels[0::3], pixels[1::3], pixels[2::3]
     rgba[3::4] = b"\xff" * (width * height)
     return width, height, bytes(rgba)
+
+
+def write_png_rgb(path, width, height, rgb):
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+    stride = width * 3
+    raw = b"".join(b"\0" + rgb[y * stride:(y + 1) * stride] for y in range(height))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height,
+                                                                    8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
 def differing_pixels(a, b):

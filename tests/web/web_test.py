@@ -3,7 +3,7 @@
 Usage: web_test.py SITE_DIR NATIVE_XMASCARD
 """
 
-import math
+import base64
 import os
 import shutil
 import subprocess
@@ -17,7 +17,9 @@ import cdp
 SITE = NATIVE = None
 TIMER_HZ = 1193180
 SILENT_DIVISOR = 18
-EXIT_PROGRAM = 0  # the menu's choice
+EXIT_PROGRAM, CANCEL, STOP_MUSIC, RESUME_MUSIC = 0, 1, 2, 3  # the menu's choices
+SNOW_PASS, MENU_OPENED, MENU_CHOICE = 0, 1, 2  # the card's events
+CANCEL_AT = (319, 205)  # a driver position on the menu's CANCEL button
 
 
 def native_run(*args):
@@ -53,12 +55,24 @@ class PageTest(unittest.TestCase):
         self.site.close()
         shutil.rmtree(self.served)
 
-    def open_card(self, query=""):
+    def open_card(self, query="", key=None):
         b = self.browser
         b.open(self.site.url + query)
         self.assertEqual(b.evaluate("document.body.dataset.state"), "start")
         self.assertEqual(b.evaluate("Module.xmas.stats.frames"), 0, "nothing before the click")
-        b.click(self.width // 2, self.height // 2)
+        if key:
+            b.key(key)
+        else:
+            b.click(self.width // 2, self.height // 2)
+
+    def native_passes(self, passes, *args):
+        """The native card's pages at the ends of those snow passes."""
+        shots = sum((["--shot", "pass:%d=%d.png" % (k, k)] for k in passes), [])
+        folder, _ = native_run("--until", "8", *(shots + list(args)))
+        try:
+            return [cdp.read_png_rgba(os.path.join(folder, "%d.png" % k))[2] for k in passes]
+        finally:
+            shutil.rmtree(folder)
 
     def card_events(self, kind):
         return self.browser.evaluate("Module.xmas.trace.filter(e => e[1] === %d)" % kind)
@@ -80,13 +94,7 @@ class CardPictures(PageTest):
 
         b.wait_for("Module.xmas.stats.shownPass >= 40")
         snow, shown_pass = b.page_rgba()
-        folder, _ = native_run("--until", "8", *sum(
-            (["--shot", "pass:%d=%d.png" % (k, k)] for k in (shown_pass, shown_pass + 1)), []))
-        try:
-            natives = [cdp.read_png_rgba(os.path.join(folder, "%d.png" % k))[2]
-                       for k in (shown_pass, shown_pass + 1)]
-        finally:
-            shutil.rmtree(folder)
+        natives = self.native_passes((shown_pass, shown_pass + 1))
         self.assertIn(snow, natives, "snow pass %d differs from the native card's" % shown_pass)
         self.assertNotEqual(natives[0], natives[1], "the snow moves between passes")
 
@@ -191,12 +199,12 @@ class CardMenu(PageTest):
         b = self.browser
         rate = b.evaluate(CardSound.RECORD)
         b.wait_for("Module.xmas.stats.pass >= 60", timeout=15)
-        self.assertEqual(self.card_events(1), [], "no menu before the pointer moves")
+        self.assertEqual(self.card_events(MENU_OPENED), [], "no menu before the pointer moves")
         b.mouse("mouseMoved", 100, 100)
-        b.wait_for("Module.xmas.trace.some(e => e[1] === 1)")
+        b.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_OPENED)
         b.key("x")
         b.wait_for("document.body.dataset.state === 'ended'")
-        self.assertEqual([e[2] for e in self.card_events(2)], [EXIT_PROGRAM])
+        self.assertEqual([e[2] for e in self.card_events(MENU_CHOICE)], [EXIT_PROGRAM])
         self.assertEqual(b.evaluate("Module.xmas.status"), 0)
         self.assertTrue(b.evaluate("getComputedStyle(document.getElementById('again'))"
                                    ".display !== 'none'"), "the page offers to open it again")
@@ -212,20 +220,120 @@ class CardMenu(PageTest):
         b.wait_for("Module.xmas.stats.pass >= 2")
 
 
-class CardKeysAndPointer(PageTest):
-    def test_pointer_maps_through_the_letterbox(self):
-        # 1024 x 768 is 4:3 without bars; a letterbox appears in a wider window.
+class CardKeys(PageTest):
+    def test_keys_choose_as_in_the_window(self):
+        self.open_card(key="a")  # a key opens the card as a click does
+        b = self.browser
+        b.wait_for("Module.xmas.stats.pass >= 1")
+        for name, code, choice in (("Escape", 27, CANCEL), ("s", 0, STOP_MUSIC),
+                                   ("r", 0, RESUME_MUSIC)):
+            seen = len(b.evaluate("Module.xmas.trace"))
+            b.key("q")  # any key opens the menu
+            b.wait_for("Module.xmas.trace.slice(%d).some(e => e[1] === %d)" % (seen, MENU_OPENED))
+            b.key(name, code)
+            chosen = "Module.xmas.trace.slice(%d).filter(e => e[1] === %d)" % (seen, MENU_CHOICE)
+            b.wait_for(chosen + ".length")
+            choices = b.evaluate(chosen)
+            self.assertEqual([e[2] for e in choices], [choice], name)
+            # The pause after the menu, then the snow again.
+            b.wait_for("Module.xmas.trace.slice(%d).some(e => e[1] === %d && e[0] > %f)" %
+                       (seen, SNOW_PASS, choices[0][0]))
+
+
+class CardWindow(PageTest):
+    width, height = 1600, 900  # wider than 4:3: black bars left and right
+
+    def test_the_card_fills_the_window_at_four_to_three(self):
         self.open_card()
         b = self.browser
         b.wait_for("Module.xmas.stats.pass >= 5")
-        rect = b.evaluate("(() => { const r = Module.xmas.viewCanvas.getBoundingClientRect();"
-                          " return [r.left, r.top, r.width, r.height, innerWidth, innerHeight];"
-                          " })()")
-        left, top, width, height, inner_w, inner_h = rect
+        left, top, width, height, inner_w, inner_h = b.evaluate(
+            "(() => { const r = Module.xmas.viewCanvas.getBoundingClientRect();"
+            " return [r.left, r.top, r.width, r.height, innerWidth, innerHeight]; })()")
         self.assertAlmostEqual(width / height, 4 / 3, delta=0.01)
-        self.assertTrue(width == inner_w or height == inner_h, "the card fills the window")
+        self.assertEqual(height, inner_h, "the card fills the window's height")
         self.assertAlmostEqual(left, (inner_w - width) / 2, delta=1)
-        self.assertAlmostEqual(top, (inner_h - height) / 2, delta=1)
+        self.assertEqual(top, 0)
+        factors = b.evaluate("Module.xmas.stats.factors")
+        self.assertEqual(factors, [max(1, int(width) // 640), max(1, int(height) // 350)])
+        self.assertNotEqual(factors, [1, 1])
+
+    def test_a_click_maps_through_the_letterbox(self):
+        self.open_card()
+        b = self.browser
+        b.wait_for("Module.xmas.stats.pass >= 5")
+        x, y = b.driver_point(*CANCEL_AT)
+        b.mouse("mouseMoved", x, y)
+        b.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_OPENED)
+        time.sleep(0.2)
+        b.click(x, y)
+        b.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_CHOICE)
+        self.assertEqual([e[2] for e in self.card_events(MENU_CHOICE)], [CANCEL])
+
+    def test_the_full_screen_button_never_reaches_the_card(self):
+        self.open_card()
+        b = self.browser
+        b.wait_for("Module.xmas.stats.pass >= 5")
+        x, y = b.element_centre("fullscreen")
+        b.mouse("mouseMoved", x, y)
+        b.click(x, y)
+        b.wait_for("!!document.fullscreenElement")
+        time.sleep(0.5)
+        self.assertEqual(self.card_events(MENU_OPENED), [])
+        b.mouse("mouseMoved", *b.driver_point(100, 100))  # the card itself
+        b.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_OPENED)
+
+    def test_a_hidden_tab_shows_nothing_and_the_music_goes_on(self):
+        self.open_card()
+        b = self.browser
+        b.wait_for("Module.xmas.stats.pass >= 5")
+        hide = ("(() => { for (const [name, value] of [['hidden', %s], ['visibilityState', %s]])"
+                " Object.defineProperty(document, name, {value, configurable: true}); })()")
+        b.evaluate(hide % ("true", "'hidden'"))
+        time.sleep(0.1)
+        frames, passes, tones = b.evaluate("[Module.xmas.stats.frames, Module.xmas.stats.pass,"
+                                           " Module.xmas.tones.length]")
+        time.sleep(1.5)
+        frames2, passes2, tones2 = b.evaluate("[Module.xmas.stats.frames, Module.xmas.stats.pass,"
+                                              " Module.xmas.tones.length]")
+        self.assertEqual(frames2, frames, "nothing presented while hidden")
+        self.assertGreater(passes2, passes + 20, "the card runs on")
+        self.assertGreater(tones2, tones, "the music goes on")
+        b.evaluate(hide % ("false", "'visible'"))
+        b.wait_for("Module.xmas.stats.frames > %d" % frames)
+
+
+class DroppedPicture(PageTest):
+    def test_a_dropped_picture_replaces_the_card(self):
+        # Stripes of the 16 colours, made into a picture file by the native picture tool.
+        png = os.path.join(self.served, "stripes.png")
+        picture = os.path.join(self.served, "stripes.ddr")
+        colours = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0),
+                   (170, 0, 170), (170, 85, 0), (170, 170, 170)]
+        row = b"".join(bytes(colours[(x // 40) % 8]) for x in range(640))
+        cdp.write_png_rgb(png, 640, 350, row * 350)
+        subprocess.run([os.path.join(os.path.dirname(NATIVE), "xmascard-picture"), "encode",
+                        png, picture], check=True, capture_output=True)
+        with open(picture, "rb") as f:
+            data = base64.b64encode(f.read()).decode()
+
+        self.open_card()
+        b = self.browser
+        b.wait_for("Module.xmas.stats.pass >= 5")
+        seen = len(b.evaluate("Module.xmas.trace"))
+        b.evaluate("""(() => {
+            const bytes = Uint8Array.from(atob('%s'), c => c.charCodeAt(0));
+            const files = new DataTransfer();
+            files.items.add(new File([bytes], 'stripes.ddr'));
+            window.dispatchEvent(new DragEvent('drop', {dataTransfer: files, cancelable: true}));
+        })()""" % data)
+        b.wait_for("Module.xmas.trace.slice(%d).some(e => e[1] === %d && e[2] === 1)" %
+                   (seen, SNOW_PASS))
+        b.wait_for("Module.xmas.stats.shownPass >= 10")
+        shown, shown_pass = b.page_rgba()
+        natives = self.native_passes((shown_pass, shown_pass + 1), "--picture", picture)
+        self.assertIn(shown, natives, "the dropped picture's pass %d" % shown_pass)
+        self.assertNotIn(shown, self.native_passes((shown_pass, shown_pass + 1)))
 
 
 class BadPicture(PageTest):

@@ -109,6 +109,12 @@ mergeInto(LibraryManager.library, {
     HEAPF64[(out >> 3) + 2] = window.devicePixelRatio || 1;
   },
 
+  xmas_web_last_pointer: function(out) {
+    var at = Module.xmas.pointer || [-1, -1];
+    HEAPF64[out >> 3] = at[0];
+    HEAPF64[(out >> 3) + 1] = at[1];
+  },
+
   // The page, already prescaled by whole factors (640 fx x 350 fy RGBA), onto the shown
   // canvas, which the browser stretches linearly to the letterbox's size.
   xmas_web_present: function(rgba, x, y, width, height, factorX, factorY, ratio) {

@@ -28,6 +28,7 @@ int xmas_web_drop_pending(void);
 int xmas_web_take_drop(void);
 int xmas_web_sample_rate(void);
 void xmas_web_viewport(double* out);
+void xmas_web_last_pointer(double* out);
 void xmas_web_present(const uint8_t* rgba, int x, int y, int width, int height, int factorX,
                       int factorY, double ratio);
 void xmas_web_show_text(const char* html);
@@ -198,6 +199,9 @@ class WebPlatform final : public Platform {
   double ratio_ = 1.0;  // device pixels per CSS pixel
 
   PointerDriver pointer_{true};
+  double lastClient_[2] = {-1, -1};   // where the page last saw the mouse, in CSS pixels
+  bool pressRead_[2] = {true, true};  // the card has read the button since it went down
+  bool releaseWaits_[2] = {false, false};
   std::deque<std::string> keys_;
 
   TickHandler handler_ = nullptr;
@@ -219,6 +223,7 @@ WebPlatform::WebPlatform(const WebOptions& options)
   emscripten_set_mousedown_callback(document, this, false, &WebPlatform::onMouse);
   emscripten_set_mouseup_callback(document, this, false, &WebPlatform::onMouse);
   emscripten_set_resize_callback(window, this, false, &WebPlatform::onResize);
+  xmas_web_last_pointer(lastClient_);
   layOut();
 }
 
@@ -261,9 +266,26 @@ EM_BOOL WebPlatform::onKey(int, const EmscriptenKeyboardEvent* e, void* self) {
 
 EM_BOOL WebPlatform::onMouse(int type, const EmscriptenMouseEvent* e, void* self) {
   auto* p = static_cast<WebPlatform*>(self);
+  // The browser sends moves of its own when the page changes under a still mouse (as when the
+  // start screen goes): they are no movement.
+  const bool moved = e->clientX != p->lastClient_[0] || e->clientY != p->lastClient_[1];
+  p->lastClient_[0] = static_cast<double>(e->clientX);
+  p->lastClient_[1] = static_cast<double>(e->clientY);
+  if (type == EMSCRIPTEN_EVENT_MOUSEMOVE && !moved) return false;
   p->pointerAt(e->clientX, e->clientY);
-  if (type != EMSCRIPTEN_EVENT_MOUSEMOVE && (e->button == 0 || e->button == 2))
-    p->pointer_.setButton(e->button == 0 ? 0 : 1, type == EMSCRIPTEN_EVENT_MOUSEDOWN);
+  if (type == EMSCRIPTEN_EVENT_MOUSEMOVE || (e->button != 0 && e->button != 2)) return false;
+  // A click quicker than the card's polling (both events within one yield) still shows as a
+  // press: the release waits until the card has read the button down once.
+  const int button = e->button == 0 ? 0 : 1;
+  if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
+    p->pointer_.setButton(button, true);
+    p->pressRead_[button] = false;
+    p->releaseWaits_[button] = false;
+  } else if (p->pressRead_[button]) {
+    p->pointer_.setButton(button, false);
+  } else {
+    p->releaseWaits_[button] = true;
+  }
   return false;
 }
 
@@ -294,6 +316,12 @@ void WebPlatform::mouseService(MouseRegisters& r) {
   const uint16_t function = r.ax;
   pointer_.service(r);
   if (function <= 2) applyCursor();
+  if (function != 3) return;
+  for (int button = 0; button < 2; ++button) {
+    pressRead_[button] = true;
+    if (releaseWaits_[button]) pointer_.setButton(button, false);
+    releaseWaits_[button] = false;
+  }
 }
 
 std::string WebPlatform::readKey() {
