@@ -32,6 +32,13 @@ def native_run(*args):
     return folder, result
 
 
+def write_script(text):
+    handle, path = tempfile.mkstemp(prefix="xmas-input-", suffix=".txt")
+    with os.fdopen(handle, "w") as f:
+        f.write(text)
+    return path
+
+
 def native_page(when, *args):
     folder, _ = native_run("--until", "8", "--shot", "%s=shot.png" % when, *args)
     try:
@@ -208,6 +215,17 @@ class CardMenu(PageTest):
         self.assertEqual(b.evaluate("Module.xmas.status"), 0)
         self.assertTrue(b.evaluate("getComputedStyle(document.getElementById('again'))"
                                    ".display !== 'none'"), "the page offers to open it again")
+        # The page shows the text screen the card leaves, as the native card leaves it.
+        script = write_script("1.0 move 100 100\n1.5 key x\n")
+        folder, _ = native_run("--until", "5", "--input", script, "--text-dump", "screen.txt")
+        os.remove(script)
+        try:
+            with open(os.path.join(folder, "screen.txt"), encoding="utf-8") as f:
+                native_screen = f.read().split("\n")[:25]
+        finally:
+            shutil.rmtree(folder)
+        shown = b.evaluate("document.getElementById('text').textContent").split("\n")[:25]
+        self.assertEqual(shown, native_screen)
         time.sleep(0.4)  # what the audio buffers still held
         b.evaluate("window.recorded = []")
         time.sleep(1)
