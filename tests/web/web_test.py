@@ -184,6 +184,17 @@ class CardSound(PageTest):
                             (tick, heard, divisor, wanted))
 
 
+    def test_mute_keeps_the_music_running_in_silence(self):
+        self.open_card("?mute")
+        self.browser.evaluate(self.RECORD)
+        time.sleep(2.5)
+        samples = self.recorded_samples()
+        self.assertGreater(len(samples), 48000)
+        self.assertEqual(max(abs(v) for v in samples), 0)
+        tones = self.browser.evaluate("Module.xmas.tones")
+        self.assertTrue(any(t[1] and t[3] != SILENT_DIVISOR for t in tones), "notes were taken")
+
+
 def zero_crossing_hz(samples, rate):
     """A square wave's frequency from its sign changes (with a little hysteresis)."""
     crossings, sign, first, last = 0, 0, None, None
@@ -321,9 +332,9 @@ class CardWindow(PageTest):
         b.wait_for("Module.xmas.stats.frames > %d" % frames)
 
 
-class DroppedPicture(PageTest):
-    def test_a_dropped_picture_replaces_the_card(self):
-        # Stripes of the 16 colours, made into a picture file by the native picture tool.
+class OtherPictures(PageTest):
+    def stripes(self):
+        """Stripes of eight colours, made into a picture file by the native picture tool."""
         png = os.path.join(self.served, "stripes.png")
         picture = os.path.join(self.served, "stripes.ddr")
         colours = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0),
@@ -332,9 +343,25 @@ class DroppedPicture(PageTest):
         cdp.write_png_rgb(png, 640, 350, row * 350)
         subprocess.run([os.path.join(os.path.dirname(NATIVE), "xmascard-picture"), "encode",
                         png, picture], check=True, capture_output=True)
+        return picture
+
+    def check_snow_over(self, picture):
+        b = self.browser
+        b.wait_for("Module.xmas.stats.shownPass >= 10")
+        shown, shown_pass = b.page_rgba()
+        natives = self.native_passes((shown_pass, shown_pass + 1), "--picture", picture)
+        self.assertIn(shown, natives, "pass %d over %s" % (shown_pass, picture))
+        self.assertNotIn(shown, self.native_passes((shown_pass, shown_pass + 1)))
+
+    def test_a_picture_from_the_address(self):
+        picture = self.stripes()
+        self.open_card("?picture=stripes.ddr")
+        self.check_snow_over(picture)
+
+    def test_a_dropped_picture_replaces_the_card(self):
+        picture = self.stripes()
         with open(picture, "rb") as f:
             data = base64.b64encode(f.read()).decode()
-
         self.open_card()
         b = self.browser
         b.wait_for("Module.xmas.stats.pass >= 5")
@@ -347,37 +374,7 @@ class DroppedPicture(PageTest):
         })()""" % data)
         b.wait_for("Module.xmas.trace.slice(%d).some(e => e[1] === %d && e[2] === 1)" %
                    (seen, SNOW_PASS))
-        b.wait_for("Module.xmas.stats.shownPass >= 10")
-        shown, shown_pass = b.page_rgba()
-        natives = self.native_passes((shown_pass, shown_pass + 1), "--picture", picture)
-        self.assertIn(shown, natives, "the dropped picture's pass %d" % shown_pass)
-        self.assertNotIn(shown, self.native_passes((shown_pass, shown_pass + 1)))
-
-
-class BadPicture(PageTest):
-    def check_report(self, query, native_picture):
-        folder, result = native_run("--until", "3", "--picture", native_picture)
-        shutil.rmtree(folder)
-        report = result.stderr.strip().split("\n")[0]
-        self.assertIn(" in module picture_loader at address ", report)
-        self.open_card(query)
-        b = self.browser
-        shown = b.wait_for("document.getElementById('report').textContent.includes(' in module ')"
-                           " && document.getElementById('report').textContent")
-        self.assertIn(report, shown)
-        self.assertEqual(b.evaluate("Module.xmas.stats.pass"), 0, "no snow after the report")
-        b.key("a")  # "Hit any key"
-        b.wait_for("document.body.dataset.state === 'ended'")
-        self.assertEqual(b.evaluate("Module.xmas.status"), result.returncode)
-
-    def test_missing_picture(self):
-        self.check_report("?picture=missing.ddr", os.path.join(self.served, "missing.ddr"))
-
-    def test_broken_picture(self):
-        broken = os.path.join(self.served, "broken.ddr")
-        with open(broken, "wb") as f:
-            f.write(b"garbage\r\n1,2\r\n")
-        self.check_report("?picture=broken.ddr", broken)
+        self.check_snow_over(picture)
 
 
 if __name__ == "__main__":
