@@ -377,6 +377,32 @@ class OtherPictures(PageTest):
         self.check_snow_over(picture)
 
 
+class BadPicture(PageTest):
+    def check_report(self, query, native_picture):
+        folder, result = native_run("--until", "3", "--picture", native_picture)
+        shutil.rmtree(folder)
+        report = result.stderr.strip().split("\n")[0]
+        self.assertIn(" in module picture_loader at address ", report)
+        self.open_card(query)
+        b = self.browser
+        shown = b.wait_for("document.getElementById('report').textContent.includes(' in module ')"
+                           " && document.getElementById('report').textContent")
+        self.assertIn(report, shown)
+        self.assertEqual(b.evaluate("Module.xmas.stats.pass"), 0, "no snow after the report")
+        b.key("a")  # "Hit any key"
+        b.wait_for("document.body.dataset.state === 'ended'")
+        self.assertEqual(b.evaluate("Module.xmas.status"), result.returncode)
+
+    def test_missing_picture(self):
+        self.check_report("?picture=missing.ddr", os.path.join(self.served, "missing.ddr"))
+
+    def test_broken_picture(self):
+        broken = os.path.join(self.served, "broken.ddr")
+        with open(broken, "wb") as f:
+            f.write(b"garbage\r\n1,2\r\n")
+        self.check_report("?picture=broken.ddr", broken)
+
+
 if __name__ == "__main__":
     SITE, NATIVE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)
