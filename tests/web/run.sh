@@ -20,6 +20,8 @@ if [ ${#missing[@]} -gt 0 ]; then
     "${missing[@]}"
 fi
 
+# The site serves the picture the native build painted, when there is one.
+[ -f "$build/xmas.ddr" ] && export XMAS_WEB_PICTURE="$build/xmas.ddr"
 scripts/build-web.sh >/dev/null
 # Debian's python, which has Debian's websocket client.
 /usr/bin/python3 tests/web/web_test.py build-web/site "$build/xmascard"
