@@ -106,6 +106,20 @@ class CardPictures(PageTest):
         self.assertNotEqual(natives[0], natives[1], "the snow moves between passes")
 
 
+class TheSite(PageTest):
+    def test_the_site_is_four_files_and_asks_nothing_of_other_hosts(self):
+        self.assertEqual(sorted(os.listdir(SITE)),
+                         ["index.html", "xmas.ddr", "xmascard.js", "xmascard.wasm"])
+        b = self.browser
+        b.send("Network.enable")
+        self.open_card()
+        b.wait_for("Module.xmas.stats.pass >= 5")
+        asked = [e["params"]["request"]["url"] for e in b.events
+                 if e.get("method") == "Network.requestWillBeSent"]
+        self.assertIn(self.site.url + "xmas.ddr", asked)
+        self.assertEqual([url for url in asked if not url.startswith(self.site.url)], [])
+
+
 class CardSound(PageTest):
     RECORD = """(() => {
         const a = Module.xmasAudio;
