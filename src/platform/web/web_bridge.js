@@ -27,7 +27,7 @@ mergeInto(LibraryManager.library, {
             return;
           }
           var at = _xmas_web_render_audio(out.length) >> 2;
-          out.set(HEAPF32.subarray(at, at + out.length));
+          out.set(HEAPF32.subarray(at, at + Math.min(out.length, 4096)));
         };
         node.connect(XmasAudio.context.destination);
         XmasAudio.node = node;
@@ -143,7 +143,7 @@ mergeInto(LibraryManager.library, {
     Module.xmas.showText(UTF8ToString(html));
   },
 
-  xmas_web_card_state: function(running, status) {
+  xmas_web_card_ended: function(status) {
     Module.xmas.cardEnded(status);
   },
 

@@ -32,7 +32,7 @@ void xmas_web_last_pointer(double* out);
 void xmas_web_present(const uint8_t* rgba, int x, int y, int width, int height, int factorX,
                       int factorY, double ratio);
 void xmas_web_show_text(const char* html);
-void xmas_web_card_state(int running, int status);
+void xmas_web_card_ended(int status);
 void xmas_web_cursor(int visible);
 void xmas_web_toggle_fullscreen(void);
 void xmas_web_time_of_day(int* out);
@@ -45,7 +45,7 @@ namespace xmas {
 namespace {
 
 constexpr double FRAME_MS = 1000.0 / 60;
-constexpr int AUDIO_CHUNK = 4096;  // the most frames the page asks for at once
+constexpr int AUDIO_CHUNK = 4096;  // the most frames rendered at once (the page asks 2048)
 constexpr size_t SNAPSHOT_BYTES = size_t{PLANE_COUNT} * PLANE_USED_BYTES + 16;
 
 // The DOM's names of the keys that type no character, as the PC key names.
@@ -210,6 +210,7 @@ class WebPlatform final : public Platform {
   SpeakerSynth synth_{xmas_web_sample_rate()};
   TickTiming timing_{xmas_web_sample_rate()};
   std::vector<int16_t> samples_ = std::vector<int16_t>(AUDIO_CHUNK);
+  std::vector<float> audioOut_ = std::vector<float>(AUDIO_CHUNK);
   bool ended_ = false;
 };
 
@@ -397,7 +398,6 @@ void WebPlatform::presentIfDue() {
 }
 
 float* WebPlatform::renderAudio(int frames) {
-  static std::vector<float> out(AUDIO_CHUNK);
   frames = std::clamp(frames, 0, AUDIO_CHUNK);
   std::span<int16_t> rest(samples_.data(), static_cast<size_t>(frames));
   while (!rest.empty()) {
@@ -412,11 +412,11 @@ float* WebPlatform::renderAudio(int frames) {
     rest = rest.subspan(n);
   }
   const float gain = options_.mute || ended_ ? 0.0f : 1.0f / 32768;
-  for (int i = 0; i < frames; ++i) out[i] = samples_[i] * gain;
-  return out.data();
+  for (int i = 0; i < frames; ++i) audioOut_[i] = samples_[i] * gain;
+  return audioOut_.data();
 }
 
-void WebPlatform::endProgram(int status) {
+void WebPlatform::endProgram(int) {
   if (ended_) return;
   ended_ = true;
   handler_ = nullptr;
@@ -430,7 +430,6 @@ void WebPlatform::endProgram(int status) {
   emscripten_set_resize_callback(window, nullptr, false, nullptr);
   xmas_web_cursor(1);
   if (current == this) current = nullptr;
-  (void)status;
 }
 
 }  // namespace
@@ -471,7 +470,7 @@ bool takeDroppedPicture() {
 }
 
 void cardEnded(int status) {
-  xmas_web_card_state(0, status);
+  xmas_web_card_ended(status);
 }
 
 }  // namespace web
