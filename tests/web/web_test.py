@@ -283,6 +283,17 @@ class CardKeys(PageTest):
                        (seen, SNOW_PASS, choices[0][0]))
 
 
+    def test_f11_stays_the_browsers(self):
+        self.open_card()
+        b = self.browser
+        b.wait_for("Module.xmas.stats.pass >= 5")
+        b.key("F11", 122)
+        time.sleep(0.5)
+        self.assertEqual(self.card_events(MENU_OPENED), [], "F11 reached the card")
+        b.key("F10", 121)  # the card's keys do open the menu
+        b.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_OPENED)
+
+
 class CardWindow(PageTest):
     width, height = 1600, 900  # wider than 4:3: black bars left and right
 
