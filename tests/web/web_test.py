@@ -357,6 +357,24 @@ class CardWindow(PageTest):
         b.wait_for("Module.xmas.stats.frames > %d" % frames)
 
 
+class HighDensityScreen(PageTest):
+    def test_two_device_pixels_a_point(self):
+        b = self.browser
+        b.send("Emulation.setDeviceMetricsOverride", width=800, height=600, deviceScaleFactor=2,
+               mobile=False)
+        self.open_card()
+        b.wait_for("Module.xmas.stats.pass >= 5")
+        size = b.evaluate("[Module.xmas.viewCanvas.width, Module.xmas.viewCanvas.height]")
+        self.assertEqual(size, [640 * 2, 350 * 3], "prescaled for 1600 x 1200 device pixels")
+        x, y = b.driver_point(*CANCEL_AT)
+        b.mouse("mouseMoved", x, y)
+        b.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_OPENED)
+        time.sleep(0.2)
+        b.click(x, y)
+        b.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_CHOICE)
+        self.assertEqual([e[2] for e in self.card_events(MENU_CHOICE)], [CANCEL])
+
+
 class OtherPictures(PageTest):
     def stripes(self):
         """Stripes of eight colours, made into a picture file by the native picture tool."""
