@@ -193,7 +193,12 @@ class Browser:
                 self.process.wait(10)
             except subprocess.TimeoutExpired:
                 self.process.kill()
-            shutil.rmtree(self.profile, ignore_errors=True)
+            # Its helper processes may still be writing into the profile for a moment.
+            for _ in range(20):
+                shutil.rmtree(self.profile, ignore_errors=True)
+                if not os.path.exists(self.profile):
+                    break
+                time.sleep(0.1)
 
 
 def _descendants(pid):
