@@ -1,12 +1,15 @@
 # Debian packages, sourced by the other scripts. Add a package to the list of the command that
-# needs it: RUN_PACKAGES build and run the card; TEST_PACKAGES are what the tests, benchmarks,
-# fuzzers and release checks add to them.
+# needs it: RUN_PACKAGES build and run the card; WEB_PACKAGES add the static site
+# (scripts/build-web.sh); TEST_PACKAGES are what the tests, benchmarks, fuzzers, browser tests
+# and release checks add to them.
 RUN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libpng-dev libsndfile1-dev libcli11-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libstb-dev libwebp-dev
 )
+WEB_PACKAGES=(emscripten)
 TEST_PACKAGES=(
+  "${WEB_PACKAGES[@]}" chromium python3 python3-websocket
   libgtest-dev libgmock-dev libbenchmark-dev
   clang clang-format libclang-rt-14-dev
   xvfb xdotool imagemagick x11-utils aubio-tools sox

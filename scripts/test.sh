@@ -23,5 +23,8 @@ fi
 
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 
+# The static site in real headless Chromium, against this build's native card.
+if [ "${XMAS_WEB_TESTS:-1}" != 0 ]; then BUILD_DIR="$build" tests/web/run.sh; fi
+
 # The sources stay clang-format clean.
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror

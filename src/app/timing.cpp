@@ -1,8 +1,8 @@
 #include "app/timing.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "common/numbers.h"
 
@@ -20,7 +20,9 @@ float hundredthsToSeconds(int32_t hundredths) {
   for (float candidate : {std::nextafter(best, -1.0f), std::nextafter(best, 1e9f)}) {
     const double bestError = std::fabs(static_cast<double>(best) * 100.0 - exact);
     const double error = std::fabs(static_cast<double>(candidate) * 100.0 - exact);
-    const bool candidateEven = (std::bit_cast<uint32_t>(candidate) & 1) == 0;
+    uint32_t bits = 0;  // not std::bit_cast: the browser build's library lacks it
+    std::memcpy(&bits, &candidate, sizeof bits);
+    const bool candidateEven = (bits & 1) == 0;
     if (error < bestError || (error == bestError && candidateEven)) best = candidate;
   }
   return best;

@@ -1,8 +1,10 @@
 #include "picture/picture_number.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -112,10 +114,19 @@ double parseDecimal(std::string_view s) {
   const DecimalText d = collectDecimal(s);
   if (d.text.empty() || !d.nonZero) return 0;
   double value = 0;
+  bool outOfRange = false;
+#if defined(__cpp_lib_to_chars)
   const auto [end, error] = std::from_chars(d.text.data(), d.text.data() + d.text.size(), value);
   (void)end;
-  if (error == std::errc::result_out_of_range)
-    value = d.magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  outOfRange = error == std::errc::result_out_of_range;
+#else
+  // The browser build's library reads no floating-point text with from_chars; its strtod reads
+  // the same digits, in the only locale the card ever has.
+  errno = 0;
+  value = std::strtod(d.text.c_str(), nullptr);
+  outOfRange = errno == ERANGE;
+#endif
+  if (outOfRange) value = d.magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
   // The card's reals are single precision: a value too large for a float becomes infinite.
   const float single = value > std::numeric_limits<float>::max()
                            ? std::numeric_limits<float>::infinity()

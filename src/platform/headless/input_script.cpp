@@ -1,13 +1,13 @@
 #include "platform/headless/input_script.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <charconv>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/pc_keys.h"
 #include "platform/platform.h"
 
 namespace xmas {
@@ -15,21 +15,6 @@ namespace xmas {
 namespace {
 
 constexpr int64_t CLICK_RELEASE_MS = 50;
-
-struct NamedKey {
-  std::string_view name;
-  bool extended;  // 0 and a scan code, else a character code
-  uint8_t code;
-};
-
-constexpr std::array<NamedKey, 27> KEY_NAMES = {
-    {{"esc", false, 27},   {"enter", false, 13}, {"tab", false, 9},  {"backspace", false, 8},
-     {"space", false, 32}, {"up", true, 72},     {"down", true, 80}, {"left", true, 75},
-     {"right", true, 77},  {"home", true, 71},   {"end", true, 79},  {"pgup", true, 73},
-     {"pgdn", true, 81},   {"ins", true, 82},    {"del", true, 83},  {"f1", true, 59},
-     {"f2", true, 60},     {"f3", true, 61},     {"f4", true, 62},   {"f5", true, 63},
-     {"f6", true, 64},     {"f7", true, 65},     {"f8", true, 66},   {"f9", true, 67},
-     {"f10", true, 68},    {"f11", true, 133},   {"f12", true, 134}}};
 
 bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r';
@@ -187,12 +172,7 @@ std::optional<std::string> keyResult(std::string_view name) {
   }
   std::string lower(name);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (const NamedKey& k : KEY_NAMES) {
-    if (k.name != lower) continue;
-    if (k.extended) return std::string{'\0', static_cast<char>(k.code)};
-    return std::string(1, static_cast<char>(k.code));
-  }
-  return std::nullopt;
+  return pcKeyResult(lower);
 }
 
 std::vector<ScriptEvent> parseInputScript(std::string_view text, std::string_view name) {

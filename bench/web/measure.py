@@ -1,0 +1,148 @@
+"""Measures the card's static site in headless Chromium, served from loopback: its size, the
+first frame after the opening click, the page's CPU at 30 passes a second, and the card's
+timings (the title's hold, a button's hold, the pause after the menu, the snow's pacing)
+against the native headless card's trace.
+
+Usage: measure.py SITE_DIR NATIVE_XMASCARD   (prints the figures; exit 1 if a target is missed)
+"""
+
+import gzip
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "tests", "web"))
+import cdp  # noqa: E402
+
+SITE, NATIVE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+SNOW_PASS, MENU_OPENED, MENU_CHOICE = 0, 1, 2
+misses = []
+
+
+def check(name, value, limit, unit):
+    ok = value <= limit
+    print("%-44s %10.3f %-4s (target <= %g)%s" % (name, value, unit, limit,
+                                                  "" if ok else "  MISSED"))
+    if not ok:
+        misses.append(name)
+
+
+def native_trace(script):
+    folder = tempfile.mkdtemp(prefix="xmas-native-")
+    try:
+        with open(os.path.join(folder, "input.txt"), "w") as f:
+            f.write(script)
+        subprocess.run([NATIVE, "--headless", "--picture", os.path.join(SITE, "xmas.ddr"),
+                        "--until", "8", "--input", "input.txt", "--trace", "trace.txt"],
+                       cwd=folder, check=True, timeout=120)
+        events = []
+        with open(os.path.join(folder, "trace.txt")) as f:
+            for line in f:
+                t, kind, *value = line.split()
+                events.append((float(t), kind, int(value[0]) if value else 0))
+        return events
+    finally:
+        shutil.rmtree(folder)
+
+
+def site_size():
+    raw = packed = 0
+    for name in sorted(os.listdir(SITE)):
+        with open(os.path.join(SITE, name), "rb") as f:
+            data = f.read()
+        raw += len(data)
+        packed += len(gzip.compress(data, 9))
+        print("  %-16s %8d bytes, %8d gzipped" % (name, len(data), len(gzip.compress(data, 9))))
+    check("site size", raw / 1024, 1536, "KB")
+    check("site size gzipped", packed / 1024, 500, "KB")
+
+
+def page_run():
+    site = cdp.Site(SITE)
+    browser = cdp.Browser(1024, 768)
+    try:
+        browser.open(site.url + "?fps=30")
+        # The page's changes, seen every 4 ms by a watcher inside the page.
+        browser.click(512, 384)
+        browser.evaluate("""(() => {
+            const v = Module.xmas.viewCanvas, c = v.getContext('2d');
+            window.changes = [];
+            let last = -1;
+            window.watcher = setInterval(() => {
+                const d = new Uint32Array(c.getImageData(0, 0, v.width, v.height).data.buffer);
+                let h = 0;
+                for (let i = 0; i < d.length; i += 7) h = (h * 31 + d[i]) | 0;
+                if (h !== last) {
+                    last = h;
+                    window.changes.push(performance.now() - Module.xmas.stats.opened);
+                }
+            }, 4);
+        })()""")
+        browser.wait_for("Module.xmas.stats.pass >= 1", timeout=10)
+        browser.evaluate("clearInterval(window.watcher)")
+        first_frame = browser.evaluate("Module.xmas.stats.firstFrame - Module.xmas.stats.opened")
+        changes = browser.evaluate("window.changes")
+        trace = browser.evaluate("Module.xmas.trace")
+        pass1 = next(t for t, kind, value in trace if kind == SNOW_PASS and value == 1)
+        title_done = max(t for t in changes if t < pass1)
+
+        browser.wait_for("Module.xmas.stats.pass >= 20", timeout=10)
+        (page0, all0), wall0 = browser.cpu_seconds(), time.monotonic()
+        time.sleep(10)
+        (page1, all1), wall = browser.cpu_seconds(), time.monotonic() - wall0
+        cpu, cpu_all = (page1 - page0) / wall, (all1 - all0) / wall
+
+        trace = browser.evaluate("Module.xmas.trace")
+        passes = [t for t, kind, value in trace if kind == SNOW_PASS and value >= 20]
+        pace = (passes[-1] - passes[0]) / (len(passes) - 1)
+
+        # A click on CANCEL: the button holds before the choice; then the pause before the snow.
+        browser.mouse("mouseMoved", 100, 100)
+        browser.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_OPENED)
+        time.sleep(0.5)
+        x, y = browser.driver_point(319, 205)
+        down = browser.evaluate("performance.now() - Module.xmas.stats.opened")
+        browser.mouse("mousePressed", x, y, "left", 1)
+        time.sleep(0.05)
+        browser.mouse("mouseReleased", x, y, "left", 1)
+        browser.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_CHOICE)
+        time.sleep(1.5)
+        trace = browser.evaluate("Module.xmas.trace")
+        choice = next(t for t, kind, _ in trace if kind == MENU_CHOICE)
+        after = next(t for t, kind, _ in trace if kind == SNOW_PASS and t > choice)
+        return {"first frame": first_frame / 1000, "title hold": (pass1 - title_done) / 1000,
+                "cpu": cpu, "cpu all": cpu_all, "pace": pace / 1000, "button hold": (choice - down) / 1000,
+                "pause": (after - choice) / 1000}
+    finally:
+        browser.close()
+        site.close()
+
+
+def main():
+    print("The site, %s:" % SITE)
+    site_size()
+    web = page_run()
+    native = native_trace("2.0 move 100 100\n2.5 click 319 205\n")
+    native_pass = [t for t, kind, v in native if kind == "pass"]
+    native_choice = next(t for t, kind, _ in native if kind == "choice")
+    native_after = next(t for t in native_pass if t > native_choice)
+    nat = {"title hold": next(t for t, kind, v in native if kind == "pass" and v == 1),
+           "pace": (native_pass[40] - native_pass[10]) / 30,
+           "button hold": native_choice - 2.5, "pause": native_after - native_choice}
+    check("first frame after the click", web["first frame"], 1.0, "s")
+    check("page CPU at 30 passes/s (% of a core)", web["cpu"] * 100, 10, "%")
+    print("%-44s %10.3f %%    (the renderer, compositor, audio and browser)" %
+          ("  all of Chromium", web["cpu all"] * 100))
+    for name in ("title hold", "button hold", "pause", "pace"):
+        print("%-44s web %.3f s, native %.3f s" % (name, web[name], nat[name]))
+        check("  difference", abs(web[name] - nat[name]) * 1000, 40 if name != "pace" else 2,
+              "ms")
+    return 1 if misses else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,52 @@
+#pragma once
+// The card in a browser page, built with emscripten. Side by side with the other backends:
+//   display      the shown page through the palette onto a canvas at 4:3, letterboxed on black,
+//                sharp (whole-number prescale, then linear); nothing is presented while the
+//                tab is hidden
+//   pointer      the page's mouse, mapped through the letterbox to driver positions; the cursor
+//                shows while the driver's show count says so. Not: moving the system cursor
+//                (function 4 moves the driver's position only)
+//   keys         the window's character codes and scan codes; F11 stays the browser's
+//   sound, tick  a WebAudio ScriptProcessorNode on the main thread renders the speaker and runs
+//                the player ticks sample-exact, as the window's audio callback does; the music
+//                goes on in a hidden tab
+//   full screen  the browser's F11, Alt+Enter, and a button in the letterbox
+//   text screen  in the page, as coloured text, when the card leaves its graphics mode
+//   outputs      none: no files, no command line; card events go to the page for its tests
+// The card flow runs under ASYNCIFY: idle() yields to the browser, whose events (input, audio,
+// timers) are handled only then.
+
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace xmas {
+
+struct WebOptions {
+  bool mute = false;  // silence to the audio node; the ticks still run
+};
+
+std::unique_ptr<Platform> makeWebPlatform(const WebOptions& options);
+
+// What the page gives the card's entry point. Each waits by yielding to the browser.
+namespace web {
+
+// A query option of the page's address ("" when absent) and whether it is there at all.
+bool hasOption(const char* name);
+std::string option(const char* name);
+// Fetches url into the file path of the in-memory file system; false when it cannot.
+bool fetchFile(const std::string& url, const std::string& path);
+// Waits for the gesture that opens the card: the start screen's or the "open again" one, or a
+// picture dropped on the page. True for a dropped picture, which waits in DROPPED_PICTURE.
+bool waitToOpen();
+// A picture was dropped while the card ran (the card is asked to close for it).
+bool takeDroppedPicture();
+// The card has ended: its last screen stays, and the page offers to open it again.
+void cardEnded(int status);
+
+constexpr const char* DROPPED_PICTURE = "/dropped.ddr";
+
+}  // namespace web
+
+}  // namespace xmas

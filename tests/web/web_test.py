@@ -1,0 +1,467 @@
+"""The card's static site in real headless Chromium, against the native card's headless run.
+
+Usage: web_test.py SITE_DIR NATIVE_XMASCARD
+"""
+
+import base64
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import cdp
+
+SITE = NATIVE = None
+TIMER_HZ = 1193180
+SILENT_DIVISOR = 18
+EXIT_PROGRAM, CANCEL, STOP_MUSIC, RESUME_MUSIC = 0, 1, 2, 3  # the menu's choices
+SNOW_PASS, MENU_OPENED, MENU_CHOICE = 0, 1, 2  # the card's events
+CANCEL_AT = (319, 205)  # a driver position on the menu's CANCEL button
+
+
+def native_run(*args):
+    """The native headless card in a scratch folder; the folder holds its outputs."""
+    folder = tempfile.mkdtemp(prefix="xmas-native-")
+    if "--picture" not in args:
+        args = ("--picture", os.path.join(SITE, "xmas.ddr")) + args
+    result = subprocess.run([NATIVE, "--headless"] + list(args),
+                            cwd=folder, capture_output=True, text=True, timeout=120)
+    return folder, result
+
+
+def write_script(text):
+    handle, path = tempfile.mkstemp(prefix="xmas-input-", suffix=".txt")
+    with os.fdopen(handle, "w") as f:
+        f.write(text)
+    return path
+
+
+def native_page(when, *args):
+    folder, _ = native_run("--until", "8", "--shot", "%s=shot.png" % when, *args)
+    try:
+        return cdp.read_png_rgba(os.path.join(folder, "shot.png"))[2]
+    finally:
+        shutil.rmtree(folder)
+
+
+class PageTest(unittest.TestCase):
+    width, height = 1024, 768
+
+    def setUp(self):
+        self.served = tempfile.mkdtemp(prefix="xmas-site-")
+        for name in os.listdir(SITE):
+            shutil.copy(os.path.join(SITE, name), self.served)
+        self.site = cdp.Site(self.served)
+        self.browser = cdp.Browser(self.width, self.height)
+
+    def tearDown(self):
+        self.browser.close()
+        self.site.close()
+        shutil.rmtree(self.served)
+
+    def open_card(self, query="", key=None):
+        b = self.browser
+        b.open(self.site.url + query)
+        self.assertEqual(b.evaluate("document.body.dataset.state"), "start")
+        self.assertEqual(b.evaluate("Module.xmas.stats.frames"), 0, "nothing before the click")
+        if key:
+            b.key(key)
+        else:
+            b.click(self.width // 2, self.height // 2)
+
+    def native_passes(self, passes, *args):
+        """The native card's pages at the ends of those snow passes."""
+        shots = sum((["--shot", "pass:%d=%d.png" % (k, k)] for k in passes), [])
+        folder, _ = native_run("--until", "8", *(shots + list(args)))
+        try:
+            return [cdp.read_png_rgba(os.path.join(folder, "%d.png" % k))[2] for k in passes]
+        finally:
+            shutil.rmtree(folder)
+
+    def card_events(self, kind):
+        return self.browser.evaluate("Module.xmas.trace.filter(e => e[1] === %d)" % kind)
+
+
+class CardPictures(PageTest):
+    def test_title_then_snow_match_the_native_card(self):
+        self.open_card()
+        b = self.browser
+        title = native_page("0.3")
+        shown = None
+        while b.evaluate("Module.xmas.stats.pass") == 0:
+            shown, _ = b.page_rgba()
+            if shown == title:
+                break
+        self.assertIsNotNone(shown, "no title before the snow")
+        self.assertEqual(cdp.differing_pixels(shown, title), 0,
+                         "the title differs from the native card's")
+
+        b.wait_for("Module.xmas.stats.shownPass >= 40")
+        snow, shown_pass = b.page_rgba()
+        natives = self.native_passes((shown_pass, shown_pass + 1))
+        self.assertIn(snow, natives, "snow pass %d differs from the native card's" % shown_pass)
+        self.assertNotEqual(natives[0], natives[1], "the snow moves between passes")
+
+
+class CardGreeting(PageTest):
+    def test_the_address_gives_the_title_its_words(self):
+        words = ("--greeting", "Happy Holidays!", "--from", "Love, Ann & Tom")
+        self.open_card("?greeting=Happy%20Holidays!&from=Love%2C%20Ann%20%26%20Tom")
+        b = self.browser
+        title = native_page("0.3", *words)
+        self.assertNotEqual(title, native_page("0.3"), "the words change the title")
+        shown = None
+        while b.evaluate("Module.xmas.stats.pass") == 0:
+            shown, _ = b.page_rgba()
+            if shown == title:
+                break
+        self.assertEqual(cdp.differing_pixels(shown, title), 0,
+                         "the title differs from the native card's with the same words")
+
+
+class TheSite(PageTest):
+    def test_the_site_is_four_files_and_asks_nothing_of_other_hosts(self):
+        self.assertEqual(sorted(os.listdir(SITE)),
+                         ["index.html", "xmas.ddr", "xmascard.js", "xmascard.wasm"])
+        b = self.browser
+        b.send("Network.enable")
+        self.open_card()
+        b.wait_for("Module.xmas.stats.pass >= 5")
+        asked = [e["params"]["request"]["url"] for e in b.events
+                 if e.get("method") == "Network.requestWillBeSent"]
+        self.assertIn(self.site.url + "xmas.ddr", asked)
+        self.assertEqual([url for url in asked if not url.startswith(self.site.url)], [])
+
+
+class CardSound(PageTest):
+    RECORD = """(() => {
+        const a = Module.xmasAudio;
+        const recorder = a.context.createScriptProcessor(4096, 1, 1);
+        window.recorded = [];
+        recorder.onaudioprocess = e => {
+            window.recorded.push(new Float32Array(e.inputBuffer.getChannelData(0)));
+            e.outputBuffer.getChannelData(0).fill(0);
+        };
+        a.node.connect(recorder);
+        recorder.connect(a.context.destination);
+        window.recorder = recorder;
+        return a.context.sampleRate;
+    })()"""
+
+    def recorded_samples(self):
+        text = self.browser.evaluate("""(() => {
+            const parts = window.recorded;
+            window.recorded = [];
+            let n = 0;
+            for (const p of parts) n += p.length;
+            const all = new Int16Array(n);
+            let at = 0;
+            for (const p of parts)
+                for (let i = 0; i < p.length; ++i) all[at++] = Math.round(p[i] * 32767);
+            const bytes = new Uint8Array(all.buffer);
+            let s = '';
+            for (let i = 0; i < bytes.length; i += 0x8000)
+                s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+            return btoa(s);
+        })()""")
+        import array
+        import base64
+        samples = array.array("h")
+        samples.frombytes(base64.b64decode(text))
+        return samples
+
+    def native_tones(self):
+        folder, _ = native_run("--until", "8", "--tone-log", "tones.csv")
+        try:
+            with open(os.path.join(folder, "tones.csv")) as f:
+                lines = f.read().split()[1:]
+        finally:
+            shutil.rmtree(folder)
+        return [tuple(int(v) for v in line.split(",")) for line in lines]
+
+    def test_first_notes_sound_at_the_tone_log_pitches(self):
+        self.open_card()
+        rate = self.browser.evaluate(self.RECORD)
+        time.sleep(5)
+        samples = self.recorded_samples()
+        tones = self.native_tones()
+
+        # The player takes the same entries as in the native card, tick for tick.
+        web = self.browser.evaluate("Module.xmas.tones")
+        count = min(len(web), 40)
+        self.assertGreater(count, 20)
+        self.assertEqual([tuple(t[1:]) for t in web[:count]], [t[1:] for t in tones[:count]])
+        self.assertEqual([web[i][0] - web[0][0] for i in range(count)],
+                         [tones[i][0] - tones[0][0] for i in range(count)])
+
+        # The recording from its first sound lines up with the first audible entry.
+        onset = next(i for i, v in enumerate(samples) if abs(v) > 1000)
+        first = next(t for t in tones if t[1] and t[3] != SILENT_DIVISOR)
+        notes = [t for t in tones if t[1] and t[3] != SILENT_DIVISOR and t[2] >= 100][:8]
+        self.assertGreaterEqual(len(notes), 8)
+        for tick, _, ticks, divisor in notes:
+            start = onset + (tick - first[0]) * 2048 * rate / TIMER_HZ
+            length = ticks * 2048 * rate / TIMER_HZ
+            a, b = int(start + length * 0.25), int(start + length * 0.75)
+            self.assertLess(b, len(samples), "the recording ends before the note")
+            heard = zero_crossing_hz(samples[a:b], rate)
+            wanted = TIMER_HZ / divisor
+            self.assertLess(abs(heard - wanted) / wanted, 0.02,
+                            "tick %d: heard %.1f Hz, the divisor %d is %.1f Hz" %
+                            (tick, heard, divisor, wanted))
+
+
+    def test_mute_keeps_the_music_running_in_silence(self):
+        self.open_card("?mute")
+        self.browser.evaluate(self.RECORD)
+        time.sleep(2.5)
+        samples = self.recorded_samples()
+        self.assertGreater(len(samples), 48000)
+        self.assertEqual(max(abs(v) for v in samples), 0)
+        tones = self.browser.evaluate("Module.xmas.tones")
+        self.assertTrue(any(t[1] and t[3] != SILENT_DIVISOR for t in tones), "notes were taken")
+
+
+def zero_crossing_hz(samples, rate):
+    """A square wave's frequency from its sign changes (with a little hysteresis)."""
+    crossings, sign, first, last = 0, 0, None, None
+    for i, v in enumerate(samples):
+        s = 1 if v > 500 else -1 if v < -500 else 0
+        if s and s != sign:
+            if sign:
+                crossings += 1
+                first = i if first is None else first
+                last = i
+            sign = s
+    if crossings < 2:
+        return 0.0
+    return (crossings - 1) / 2 / ((last - first) / rate)
+
+
+class CardMenu(PageTest):
+    def test_pointer_opens_the_menu_and_x_ends_the_card_in_silence(self):
+        self.open_card("?fps=30")
+        b = self.browser
+        rate = b.evaluate(CardSound.RECORD)
+        b.wait_for("Module.xmas.stats.pass >= 60", timeout=15)
+        self.assertEqual(self.card_events(MENU_OPENED), [], "no menu before the pointer moves")
+        b.mouse("mouseMoved", 100, 100)
+        b.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_OPENED)
+        b.key("x")
+        b.wait_for("document.body.dataset.state === 'ended'")
+        self.assertEqual([e[2] for e in self.card_events(MENU_CHOICE)], [EXIT_PROGRAM])
+        self.assertEqual(b.evaluate("Module.xmas.status"), 0)
+        self.assertTrue(b.evaluate("getComputedStyle(document.getElementById('again'))"
+                                   ".display !== 'none'"), "the page offers to open it again")
+        # The page shows the text screen the card leaves, as the native card leaves it.
+        script = write_script("1.0 move 100 100\n1.5 key x\n")
+        folder, _ = native_run("--until", "5", "--input", script, "--text-dump", "screen.txt")
+        os.remove(script)
+        try:
+            with open(os.path.join(folder, "screen.txt"), encoding="utf-8") as f:
+                native_screen = f.read().split("\n")[:25]
+        finally:
+            shutil.rmtree(folder)
+        shown = b.evaluate("document.getElementById('text').textContent").split("\n")[:25]
+        self.assertEqual(shown, native_screen)
+        time.sleep(0.4)  # what the audio buffers still held
+        b.evaluate("window.recorded = []")
+        time.sleep(1)
+        samples = CardSound.recorded_samples(self)
+        self.assertGreater(len(samples), rate // 2)
+        self.assertEqual(max(abs(v) for v in samples), 0, "the sound stops with the card")
+
+        # And it opens again.
+        b.evaluate("document.getElementById('again').click()")
+        b.wait_for("Module.xmas.stats.pass >= 2")
+
+
+class CardKeys(PageTest):
+    def test_keys_choose_as_in_the_window(self):
+        self.open_card(key="a")  # a key opens the card as a click does
+        b = self.browser
+        b.wait_for("Module.xmas.stats.pass >= 1")
+        for name, code, choice in (("Escape", 27, CANCEL), ("s", 0, STOP_MUSIC),
+                                   ("r", 0, RESUME_MUSIC)):
+            seen = len(b.evaluate("Module.xmas.trace"))
+            b.key("q")  # any key opens the menu
+            b.wait_for("Module.xmas.trace.slice(%d).some(e => e[1] === %d)" % (seen, MENU_OPENED))
+            b.key(name, code)
+            chosen = "Module.xmas.trace.slice(%d).filter(e => e[1] === %d)" % (seen, MENU_CHOICE)
+            b.wait_for(chosen + ".length")
+            choices = b.evaluate(chosen)
+            self.assertEqual([e[2] for e in choices], [choice], name)
+            # The pause after the menu, then the snow again.
+            b.wait_for("Module.xmas.trace.slice(%d).some(e => e[1] === %d && e[0] > %f)" %
+                       (seen, SNOW_PASS, choices[0][0]))
+
+
+    def test_f11_stays_the_browsers(self):
+        self.open_card()
+        b = self.browser
+        b.wait_for("Module.xmas.stats.pass >= 5")
+        b.key("F11", 122)
+        time.sleep(0.5)
+        self.assertEqual(self.card_events(MENU_OPENED), [], "F11 reached the card")
+        b.key("F10", 121)  # the card's keys do open the menu
+        b.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_OPENED)
+
+
+class CardWindow(PageTest):
+    width, height = 1600, 900  # wider than 4:3: black bars left and right
+
+    def test_the_card_fills_the_window_at_four_to_three(self):
+        self.open_card()
+        b = self.browser
+        b.wait_for("Module.xmas.stats.pass >= 5")
+        left, top, width, height, inner_w, inner_h = b.evaluate(
+            "(() => { const r = Module.xmas.viewCanvas.getBoundingClientRect();"
+            " return [r.left, r.top, r.width, r.height, innerWidth, innerHeight]; })()")
+        self.assertAlmostEqual(width / height, 4 / 3, delta=0.01)
+        self.assertEqual(height, inner_h, "the card fills the window's height")
+        self.assertAlmostEqual(left, (inner_w - width) / 2, delta=1)
+        self.assertEqual(top, 0)
+        factors = b.evaluate("Module.xmas.stats.factors")
+        self.assertEqual(factors, [max(1, int(width) // 640), max(1, int(height) // 350)])
+        self.assertNotEqual(factors, [1, 1])
+
+    def test_a_click_maps_through_the_letterbox(self):
+        self.open_card()
+        b = self.browser
+        b.wait_for("Module.xmas.stats.pass >= 5")
+        x, y = b.driver_point(*CANCEL_AT)
+        b.mouse("mouseMoved", x, y)
+        b.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_OPENED)
+        time.sleep(0.2)
+        b.click(x, y)
+        b.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_CHOICE)
+        self.assertEqual([e[2] for e in self.card_events(MENU_CHOICE)], [CANCEL])
+
+    def test_the_full_screen_button_never_reaches_the_card(self):
+        self.open_card()
+        b = self.browser
+        b.wait_for("Module.xmas.stats.pass >= 5")
+        x, y = b.element_centre("fullscreen")
+        b.mouse("mouseMoved", x, y)
+        b.click(x, y)
+        b.wait_for("!!document.fullscreenElement")
+        time.sleep(0.5)
+        self.assertEqual(self.card_events(MENU_OPENED), [])
+        b.mouse("mouseMoved", *b.driver_point(100, 100))  # the card itself
+        b.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_OPENED)
+
+    def test_a_hidden_tab_shows_nothing_and_the_music_goes_on(self):
+        self.open_card()
+        b = self.browser
+        b.wait_for("Module.xmas.stats.pass >= 5")
+        hide = ("(() => { for (const [name, value] of [['hidden', %s], ['visibilityState', %s]])"
+                " Object.defineProperty(document, name, {value, configurable: true}); })()")
+        b.evaluate(hide % ("true", "'hidden'"))
+        time.sleep(0.1)
+        frames, passes, tones = b.evaluate("[Module.xmas.stats.frames, Module.xmas.stats.pass,"
+                                           " Module.xmas.tones.length]")
+        time.sleep(1.5)
+        frames2, passes2, tones2 = b.evaluate("[Module.xmas.stats.frames, Module.xmas.stats.pass,"
+                                              " Module.xmas.tones.length]")
+        self.assertEqual(frames2, frames, "nothing presented while hidden")
+        self.assertGreater(passes2, passes + 20, "the card runs on")
+        self.assertGreater(tones2, tones, "the music goes on")
+        b.evaluate(hide % ("false", "'visible'"))
+        b.wait_for("Module.xmas.stats.frames > %d" % frames)
+
+
+class HighDensityScreen(PageTest):
+    def test_two_device_pixels_a_point(self):
+        b = self.browser
+        b.send("Emulation.setDeviceMetricsOverride", width=800, height=600, deviceScaleFactor=2,
+               mobile=False)
+        self.open_card()
+        b.wait_for("Module.xmas.stats.pass >= 5")
+        size = b.evaluate("[Module.xmas.viewCanvas.width, Module.xmas.viewCanvas.height]")
+        self.assertEqual(size, [640 * 2, 350 * 3], "prescaled for 1600 x 1200 device pixels")
+        x, y = b.driver_point(*CANCEL_AT)
+        b.mouse("mouseMoved", x, y)
+        b.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_OPENED)
+        time.sleep(0.2)
+        b.click(x, y)
+        b.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_CHOICE)
+        self.assertEqual([e[2] for e in self.card_events(MENU_CHOICE)], [CANCEL])
+
+
+class OtherPictures(PageTest):
+    def stripes(self):
+        """Stripes of eight colours, made into a picture file by the native picture tool."""
+        png = os.path.join(self.served, "stripes.png")
+        picture = os.path.join(self.served, "stripes.ddr")
+        colours = [(0, 0, 0), (0, 0, 170), (0, 170, 0), (0, 170, 170), (170, 0, 0),
+                   (170, 0, 170), (170, 85, 0), (170, 170, 170)]
+        row = b"".join(bytes(colours[(x // 40) % 8]) for x in range(640))
+        cdp.write_png_rgb(png, 640, 350, row * 350)
+        subprocess.run([os.path.join(os.path.dirname(NATIVE), "xmascard-picture"), "encode",
+                        png, picture], check=True, capture_output=True)
+        return picture
+
+    def check_snow_over(self, picture):
+        b = self.browser
+        b.wait_for("Module.xmas.stats.shownPass >= 10")
+        shown, shown_pass = b.page_rgba()
+        natives = self.native_passes((shown_pass, shown_pass + 1), "--picture", picture)
+        self.assertIn(shown, natives, "pass %d over %s" % (shown_pass, picture))
+        self.assertNotIn(shown, self.native_passes((shown_pass, shown_pass + 1)))
+
+    def test_a_picture_from_the_address(self):
+        picture = self.stripes()
+        self.open_card("?picture=stripes.ddr")
+        self.check_snow_over(picture)
+
+    def test_a_dropped_picture_replaces_the_card(self):
+        picture = self.stripes()
+        with open(picture, "rb") as f:
+            data = base64.b64encode(f.read()).decode()
+        self.open_card()
+        b = self.browser
+        b.wait_for("Module.xmas.stats.pass >= 5")
+        seen = len(b.evaluate("Module.xmas.trace"))
+        b.evaluate("""(() => {
+            const bytes = Uint8Array.from(atob('%s'), c => c.charCodeAt(0));
+            const files = new DataTransfer();
+            files.items.add(new File([bytes], 'stripes.ddr'));
+            window.dispatchEvent(new DragEvent('drop', {dataTransfer: files, cancelable: true}));
+        })()""" % data)
+        b.wait_for("Module.xmas.trace.slice(%d).some(e => e[1] === %d && e[2] === 1)" %
+                   (seen, SNOW_PASS))
+        self.check_snow_over(picture)
+
+
+class BadPicture(PageTest):
+    def check_report(self, query, native_picture):
+        folder, result = native_run("--until", "3", "--picture", native_picture)
+        shutil.rmtree(folder)
+        report = result.stderr.strip().split("\n")[0]
+        self.assertIn(" in module picture_loader at address ", report)
+        self.open_card(query)
+        b = self.browser
+        shown = b.wait_for("document.getElementById('report').textContent.includes(' in module ')"
+                           " && document.getElementById('report').textContent")
+        self.assertIn(report, shown)
+        self.assertEqual(b.evaluate("Module.xmas.stats.pass"), 0, "no snow after the report")
+        b.key("a")  # "Hit any key"
+        b.wait_for("document.body.dataset.state === 'ended'")
+        self.assertEqual(b.evaluate("Module.xmas.status"), result.returncode)
+
+    def test_missing_picture(self):
+        self.check_report("?picture=missing.ddr", os.path.join(self.served, "missing.ddr"))
+
+    def test_broken_picture(self):
+        broken = os.path.join(self.served, "broken.ddr")
+        with open(broken, "wb") as f:
+            f.write(b"garbage\r\n1,2\r\n")
+        self.check_report("?picture=broken.ddr", broken)
+
+
+if __name__ == "__main__":
+    SITE, NATIVE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)
