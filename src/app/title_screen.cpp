@@ -4,9 +4,10 @@
 #include <string_view>
 
 #include "app/panels.h"
+#include "app/startup.h"
 #include "app/timing.h"
-#include "picture/picture_loader.h"
 #include "display/primitives.h"
+#include "picture/picture_loader.h"
 #include "vectext/text_renderer.h"
 
 namespace xmas {
@@ -40,6 +41,14 @@ constexpr TextLayer READY_LAYERS[] = {
     {280, 220, 15, 2, READY},
 };
 
+// The window stays alive through the load: its events are handled (expose and resize draw the
+// title again, a close request ends the card at once), while no card step is taken.
+void pumpDuringLoad(void* context) {
+  Card& card = *static_cast<Card*>(context);
+  card.platform.pumpEvents();
+  if (card.platform.closeRequested()) endProgram(card);
+}
+
 void drawLayers(Card& card, std::span<const TextLayer> layers) {
   for (const TextLayer& l : layers) {
     cardStep(card);
@@ -68,7 +77,7 @@ void showTitleScreen(Card& card) {
   cardPump(card);  // the title is on screen while the picture loads
   setCardScreen(s, 1, 0);
   cardStep(card);
-  loadPicture(s, card.options.picturePath);
+  loadPicture(s, card.options.picturePath, LoadProgress{&pumpDuringLoad, &card});
   cardStep(card);
   setCardScreen(s, 0, 0);
   cardStep(card);
