@@ -43,7 +43,7 @@ class SdlWindowTest : public ::testing::Test {
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
     if (run("command -v xdotool").empty()) GTEST_SKIP() << "no xdotool";
-    platform_ = makeSdlPlatform({.fullscreen = false, .mute = true});
+    platform_ = makeSdlPlatform({.fullscreen = false, .mute = true, .tracePath = {}});
     MouseRegisters reset{};
     platform_->mouseService(reset);
     ASSERT_EQ(reset.ax, 0xFFFF) << "DISPLAY is set but no window system answers";

@@ -1,5 +1,7 @@
 #include "platform/sdl/card_window.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -62,7 +64,7 @@ bool isXrgb32(Uint32 format) {
 
 CardWindow::CardWindow(bool fullscreen) : shown_(SNAPSHOT_BYTES), argb_(PAGE_WIDTH * PAGE_HEIGHT) {
   const PixelSize size = startingSize();
-  Uint32 flags = SDL_WINDOW_RESIZABLE;
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              size.width, size.height, flags);
@@ -104,8 +106,36 @@ CardWindow::~CardWindow() {
 void CardWindow::show(const DisplayView& view) {
   // The first picture goes up at the next look; later changes of page or palette are found
   // by the comparison within a frame.
-  if (!view_.palette) nextLook_ = {};
+  if (!view_.palette) nextPresent_ = {};
   view_ = view;
+}
+
+void CardWindow::redrawSoon() {
+  redraw_ = true;
+  nextPresent_ = {};
+}
+
+void CardWindow::setHidden(bool hidden) {
+  if (hidden_ == hidden) return;
+  hidden_ = hidden;
+  owed_ = false;
+  if (!hidden) redrawSoon();
+}
+
+bool CardWindow::keepMinimumSize() {
+  if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED)) != 0)
+    return false;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  if (w >= SHOWN_WIDTH && h >= SHOWN_HEIGHT) return false;
+  SDL_SetWindowSize(window_, std::max(w, SHOWN_WIDTH), std::max(h, SHOWN_HEIGHT));
+  return true;
+}
+
+int64_t CardWindow::owedLookMicroseconds() const {
+  if (!owed_ || hidden_) return INT64_MAX;
+  return std::chrono::duration_cast<std::chrono::microseconds>(nextPresent_.time_since_epoch())
+      .count();
 }
 
 PixelRect CardWindow::pictureInWindow() const {
@@ -135,11 +165,12 @@ void CardWindow::snapshot() {
 }
 
 void CardWindow::presentIfDue() {
-  if (!view_.palette) return;
+  if (!view_.palette || hidden_) return;
   const auto now = std::chrono::steady_clock::now();
-  if (now < nextLook_) return;
-  nextLook_ = now + framePeriod_;
-  if (!pageChanged() && !redraw_) return;
+  owed_ = now < nextPresent_;
+  if (owed_) return;
+  if (!redraw_ && !pageChanged()) return;
+  nextPresent_ = now + framePeriod_;
   snapshot();
   present();
   redraw_ = false;

@@ -3,6 +3,7 @@
 // tick, and the text screen on the terminal.
 
 #include <memory>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -10,7 +11,8 @@ namespace xmas {
 
 struct SdlOptions {
   bool fullscreen = false;
-  bool mute = false;  // zeros to the device; the ticks still run
+  bool mute = false;      // zeros to the device; the ticks still run
+  std::string tracePath;  // the card's events with their real times; empty: none
 };
 
 // Initialises SDL video without opening a window: the window opens with the first showCard.
