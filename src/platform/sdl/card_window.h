@@ -56,9 +56,8 @@ class CardWindow {
   bool scalesOnCpu() const { return renderer_ == nullptr; }
 
  private:
-  bool pageChanged() const;
-  void snapshot();
-  void present();
+  bool findChanges(bool all);
+  void takeChanges();
   void createGpuTextures();
   void drawOnGpu();
   void drawOnCpu();
@@ -71,10 +70,9 @@ class CardWindow {
   PixelSize prescaledSize_{};
   bool targetsSupported_ = false;
   SharpScaler scaler_;
-  std::vector<uint32_t> scaled_;  // the CPU's picture, when the surface is not 32-bit RGB
-  // The page last drawn into the surface, so that only what changed is drawn again.
-  std::vector<uint32_t> drawnArgb_;
-  SDL_Surface* drawnSurface_ = nullptr;
+  std::vector<uint32_t> scaled_;         // the CPU's picture, when the surface is not 32-bit RGB
+  SDL_Surface* drawnSurface_ = nullptr;  // a new surface is drawn whole
+  PageChanges changes_;                  // since the last present
   std::vector<SDL_Rect> updated_;
 
   DisplayView view_{};
