@@ -49,6 +49,7 @@ class TickSource {
 
   bool started() const { return device_ != 0 || timer_.joinable(); }
   bool hasDevice() const { return device_ != 0; }
+  SDL_AudioDeviceID device() const { return device_; }
 
  private:
   void start();
