@@ -6,6 +6,8 @@
 #   minimum-size    the window never becomes smaller than 640 x 480 (add "wm" to run it under
 #                   a window manager, openbox)
 #   stalled-load    a close request while the picture's read is stalled ends the card at once
+#   no-window       with no window system to reach, one line says why and the card shows its
+#                   own no-pointing-device screen on the terminal (needs no display)
 # Usage: window_desktop_test.sh BUILD_DIR WORK_DIR CASE [wm]. Exits 77 (skipped) without an X
 # display or the tools.
 set -uo pipefail
@@ -13,6 +15,28 @@ build=$1
 work=$2
 case_name=$3
 here=$(cd "$(dirname "$0")" && pwd)
+
+if [ "$case_name" = no-window ]; then
+  rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+  for display in none :97; do
+    if [ "$display" = none ]; then
+      env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy timeout 20 \
+        "$build/xmascard" --picture "$build/xmas.ddr" >stdout.txt 2>stderr.txt
+    else
+      env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=$display SDL_AUDIODRIVER=dummy timeout 20 \
+        "$build/xmascard" --picture "$build/xmas.ddr" >stdout.txt 2>stderr.txt
+    fi
+    status=$?
+    echo "DISPLAY $display: status $status; stderr: $(cat stderr.txt)"
+    [ "$status" -eq 0 ] || { echo "FAIL: exit status $status"; exit 1; }
+    [ "$(grep -c '^xmascard: no window system: ..*' stderr.txt)" -eq 1 ] ||
+      { echo "FAIL: no single line saying why"; exit 1; }
+    grep -q 'No pointing device found!' stdout.txt || { echo "FAIL: no screen"; exit 1; }
+  done
+  echo "PASS"
+  exit 0
+fi
+
 [ -n "${DISPLAY:-}" ] || { echo "no DISPLAY: skipped"; exit 77; }
 for tool in xdotool import compare convert python3; do
   command -v "$tool" >/dev/null || { echo "$tool missing: skipped"; exit 77; }

@@ -48,7 +48,11 @@ bool initialiseVideo() {
 
 // Why no window can open, for the one line said before the card's own no-pointer screen.
 std::string noWindowSystemReason(bool videoReady) {
-  if (!videoReady) return SDL_GetError();
+  if (!videoReady) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || std::getenv("SDL_VIDEODRIVER") != nullptr) return SDL_GetError();
+    return std::string("cannot reach the X display \"") + display + "\" (" + SDL_GetError() + ")";
+  }
   if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
     return "neither DISPLAY nor WAYLAND_DISPLAY is set";
   return std::string("the ") + SDL_GetCurrentVideoDriver() + " video driver shows nothing";
