@@ -6,6 +6,8 @@
 #   minimum-size    the window never becomes smaller than 640 x 480 (add "wm" to run it under
 #                   a window manager, openbox)
 #   stalled-load    a close request while the picture's read is stalled ends the card at once
+#   stop-signal     SIGINT and SIGTERM end the windowed card promptly with 128 + the signal,
+#                   its trace complete
 #   no-window       with no window system to reach, one line says why and the card shows its
 #                   own no-pointing-device screen on the terminal (needs no display)
 # Usage: window_desktop_test.sh BUILD_DIR WORK_DIR CASE [wm]. Exits 77 (skipped) without an X
@@ -168,6 +170,21 @@ case "$case_name" in
     echo "ended $elapsed s after the close request"
     [ "$status" -eq 0 ] || fail "exit status $status"
     awk -v e="$elapsed" 'BEGIN { exit !(e <= 0.5) }' || fail "it took $elapsed s"
+    ;;
+
+  stop-signal)
+    for signal in INT TERM; do
+      start_card
+      sleep 2.5
+      kill -s "$signal" "$pid"
+      wait_end 3
+      expected=$((128 + $(kill -l "$signal")))
+      echo "SIG$signal: status $status after $elapsed s"
+      [ "$status" -eq "$expected" ] || fail "exit status $status, not $expected"
+      awk -v e="$elapsed" 'BEGIN { exit !(e <= 0.5) }' || fail "it took $elapsed s"
+      grep -q ' pass ' trace.txt 2>/dev/null || fail "no trace written"
+      rm -f trace.txt
+    done
     ;;
 
   *)
