@@ -60,6 +60,7 @@ std::string noWindowSystemReason(bool videoReady) {
 
 // An idle without a deadline still looks at the stop signals this often.
 constexpr int64_t LONGEST_SLEEP_US = 100000;
+constexpr int64_t TERMINAL_SLEEP_US = 10000;
 
 class SdlPlatform final : public Platform {
  public:
@@ -241,7 +242,8 @@ void SdlPlatform::sleepUntil(int64_t dueMicroseconds) {
     return;
   }
   const int64_t now = steadyMicroseconds();
-  int64_t wake = std::min(dueMicroseconds, now + LONGEST_SLEEP_US);
+  // In the text mode the keys come from the terminal, which no event announces.
+  int64_t wake = std::min(dueMicroseconds, now + (window_ ? LONGEST_SLEEP_US : TERMINAL_SLEEP_US));
   if (window_) wake = std::min(wake, window_->owedLookMicroseconds());
   if (wake <= now) return;
   SDL_Event event;
