@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The windowed card's CPU use under X: user + system time over a run of SECONDS (default 30)
 # of snow and music, shown, then minimised, as a share of one core; and the main thread's
-# wake-ups per second (its voluntary context switches). Sound goes to SDL's disk driver at
-# real time. Needs DISPLAY (Xvfb is fine); minimising needs a window manager (openbox is
-# started when there is none and it is installed; without one the window is unmapped).
+# wake-ups per second (its voluntary context switches, which also count its waits for the X
+# server's replies). Sound goes to SDL's disk driver at real time, into /dev/null, so that no
+# file system's cost is counted as the card's. Needs DISPLAY (Xvfb is fine); minimising needs a
+# window manager (openbox is started when there is none and it is installed; without one the
+# window is unmapped).
 # Usage: scripts/measure-window-cpu.sh [BUILD_DIR] [SECONDS]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -18,7 +20,7 @@ trap '[ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null; rm -rf "$work"' EXIT
 # One run: $1 is "shown" or "minimised". Prints the share of a core and the wake-ups.
 measure() {
   local mode=$1 pid wid before after
-  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/speaker.raw" \
+  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null \
     /usr/bin/time -f "%U %S %e" -o "$work/time.txt" \
     "$build/xmascard" --picture "$build/xmas.ddr" >/dev/null 2>"$work/stderr.txt" &
   pid=$!
@@ -60,7 +62,7 @@ if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
   wm_pid=$!
   sleep 1
 fi
-echo "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg); renderer: $( \
-  [ -n "$wm_pid" ] && echo "openbox running" || echo "no window manager started")"
+echo "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg); window manager: $( \
+  [ -n "$wm_pid" ] && echo "openbox, started for this" || echo "the one running, or none")"
 measure shown
 measure minimised
