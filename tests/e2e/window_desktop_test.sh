@@ -6,6 +6,8 @@
 #   minimum-size    the window never becomes smaller than 640 x 480 (add "wm" to run it under
 #                   a window manager, openbox)
 #   stalled-load    a close request while the picture's read is stalled ends the card at once
+#   slow-load       the same while the picture comes slowly through a pipe: resized, the window
+#                   draws the title again; closed, the card ends at once
 #   stop-signal     SIGINT and SIGTERM end the windowed card promptly with 128 + the signal,
 #                   its trace complete
 #   no-window       with no window system to reach, one line says why and the card shows its
@@ -164,12 +166,45 @@ case "$case_name" in
     exec 3<>stalled.ddr  # a writer that never writes: every read waits
     picture=stalled.ddr start_card
     sleep 1
+    # Resized while the load waits, the window shows the title again at its new size: the
+    # green and grey of the stripes and the panel, not a black window.
+    xdotool windowsize "$wid" 900 700
+    sleep 0.8
+    import -window "$wid" title.png || fail "no screenshot"
+    spread=$(convert title.png -colorspace gray -format '%[fx:standard_deviation]' info:)
+    echo "title screenshot while loading: grey level spread $spread"
+    awk -v s="$spread" 'BEGIN { exit !(s > 0.05) }' || fail "the title was not drawn again"
     close_window
     wait_end 5
     exec 3>&-
     echo "ended $elapsed s after the close request"
     [ "$status" -eq 0 ] || fail "exit status $status"
     awk -v e="$elapsed" 'BEGIN { exit !(e <= 0.5) }' || fail "it took $elapsed s"
+    ;;
+
+  slow-load)
+    mkfifo slow.ddr || fail "mkfifo"
+    # About 7 kB (some 950 records) every 0.1 s: the load takes some 2 s.
+    for i in $(seq 0 20); do
+      dd if="$build/xmas.ddr" bs=7380 skip="$i" count=1 status=none
+      sleep 0.1
+    done >slow.ddr 2>/dev/null &
+    writer=$!
+    picture=slow.ddr start_card
+    sleep 0.3
+    xdotool windowsize "$wid" 900 700
+    sleep 0.4
+    import -window "$wid" title.png || fail "no screenshot"
+    spread=$(convert title.png -colorspace gray -format '%[fx:standard_deviation]' info:)
+    echo "title screenshot while loading: grey level spread $spread"
+    awk -v s="$spread" 'BEGIN { exit !(s > 0.05) }' || fail "the title was not drawn again"
+    close_window
+    wait_end 5
+    kill "$writer" 2>/dev/null
+    echo "ended $elapsed s after the close request"
+    [ "$status" -eq 0 ] || fail "exit status $status"
+    awk -v e="$elapsed" 'BEGIN { exit !(e <= 0.5) }' || fail "it took $elapsed s"
+    grep -q ' pass ' trace.txt && fail "the close came after the load"
     ;;
 
   stop-signal)
