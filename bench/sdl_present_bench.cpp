@@ -1,8 +1,10 @@
 // The CPU side of presenting a page in a window without a graphics processor: the sharp
-// scale of the page to a 1280 x 960 picture, against a plain copy of the same output bytes.
+// scale of the page to a 1280 x 960 picture, whole and for one snow pass's changes, against a
+// plain copy of the whole output's bytes.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -37,6 +39,36 @@ void BM_SharpScale1280x960(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SharpScale1280x960);
+
+// One snow pass's worth of change: 200 flakes, each a 2 x 2 block erased and one drawn a few
+// rows lower, as runs of eight-pixel bytes; only those are scaled again.
+void BM_SharpScaleSnowPass1280x960(benchmark::State& state) {
+  const std::vector<uint32_t> page = testPage();
+  std::vector<uint32_t> out(OUT_W * OUT_H);
+  xmas::SharpScaler scaler;
+  scaler.resize({OUT_W, OUT_H});
+  scaler.scale(page.data(), nullptr, out.data(), OUT_W * 4);
+  std::vector<std::vector<int>> columnsByRow(xmas::PAGE_HEIGHT);
+  uint32_t seed = 99;
+  for (int flake = 0; flake < 200; ++flake) {
+    seed = seed * 1103515245u + 12345u;
+    const int x = static_cast<int>(seed >> 8) % 639;
+    const int y = 1 + static_cast<int>(seed >> 4) % 343;
+    for (const int row : {y - 1, y, y + 4, y + 5}) columnsByRow[row].push_back(x);
+  }
+  xmas::PageChanges changes;
+  for (int y = 0; y < xmas::PAGE_HEIGHT; ++y) {
+    std::vector<int>& xs = columnsByRow[y];
+    std::sort(xs.begin(), xs.end());
+    for (const int x : xs) changes.add(y, {x / 8 * 8, (x + 1) / 8 * 8 + 7});
+  }
+  for (auto _ : state) {
+    scaler.scaleChanged(page.data(), changes, out.data(), OUT_W * 4);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_SharpScaleSnowPass1280x960);
 
 void BM_BaselineMemcpyOfTheOutput(benchmark::State& state) {
   std::vector<uint32_t> from(OUT_W * OUT_H, 0xFF123456u);

@@ -12,7 +12,7 @@ TEST_PACKAGES=(
   "${WEB_PACKAGES[@]}" chromium python3 python3-websocket
   libgtest-dev libgmock-dev libbenchmark-dev
   clang clang-format libclang-rt-14-dev
-  xvfb xdotool imagemagick x11-utils aubio-tools sox
+  xvfb xdotool imagemagick x11-utils openbox aubio-tools sox
   desktop-file-utils appstream lintian man-db groff-base
   ffmpeg
 )

@@ -88,7 +88,7 @@ std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line) {
   app.add_option("--shot", shots, "headless: WHEN=FILE.png, WHEN seconds or pass:N");
   app.add_option("--wav", headless.wavPath, "headless: the speaker as a 48 kHz WAV");
   app.add_option("--tone-log", headless.toneLogPath, "headless: every entry the player takes");
-  app.add_option("--trace", headless.tracePath, "headless: one line per card event");
+  app.add_option("--trace", headless.tracePath, "one line per card event, with its card time");
   app.add_option("--text-dump", headless.textDumpPath, "headless: the text screen at exit");
   app.add_flag("--no-mouse", headless.noMouse, "headless: the pointer driver answers 0");
   app.add_option("--clock", clock, "headless: time of day at start, HH:MM:SS.cc");

@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
       if (!line.videoPath.empty()) video = recordVideo(line);
       platform = xmas::makeHeadlessPlatform(line.headless);
     } else {
+      line.window.tracePath = line.headless.tracePath;
       platform = xmas::makeSdlPlatform(line.window);
     }
     return runCardOn(*platform, line.card);

@@ -27,4 +27,9 @@ void cardIdle(Card& card) {
   card.platform.idle();
 }
 
+void cardIdleUntil(Card& card, int64_t dueMicroseconds) {
+  cardPump(card);
+  card.platform.idleUntil(dueMicroseconds);
+}
+
 }  // namespace xmas

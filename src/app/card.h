@@ -64,5 +64,7 @@ void cardStep(Card& card);
 void cardPump(Card& card);
 // One pass of a waiting loop: a pumping step boundary, then the platform's idle.
 void cardIdle(Card& card);
+// The same for a loop next due at `dueMicroseconds` on the platform's steady clock.
+void cardIdleUntil(Card& card, int64_t dueMicroseconds);
 
 }  // namespace xmas

@@ -64,8 +64,8 @@ namespace {
 // to catch up.
 void paceSnow(Card& card, int64_t& nextPassAt) {
   const int fps = card.options.passesPerSecond;
-  if (fps <= 0) {
-    cardIdle(card);
+  if (fps <= 0) {  // unpaced: a pass every millisecond at most
+    cardIdleUntil(card, card.platform.steadyMicroseconds() + 1000);
     return;
   }
   const int64_t interval = 1000000 / fps;
@@ -73,7 +73,7 @@ void paceSnow(Card& card, int64_t& nextPassAt) {
   int64_t now = card.platform.steadyMicroseconds();
   if (now - nextPassAt > interval) nextPassAt = now;
   while (now < nextPassAt) {
-    cardIdle(card);
+    cardIdleUntil(card, nextPassAt);
     now = card.platform.steadyMicroseconds();
   }
 }

@@ -43,7 +43,8 @@ void waitSeconds(Card& card, float seconds) {
     double now = secondsSinceMidnight(card.platform);
     if (now < start) now += SECONDS_PER_DAY;  // the clock started again at midnight
     if (now >= target) return;
-    cardIdle(card);
+    cardIdleUntil(card,
+                  card.platform.steadyMicroseconds() + static_cast<int64_t>((target - now) * 1e6));
   }
 }
 

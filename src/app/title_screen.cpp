@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/panels.h"
+#include "app/startup.h"
 #include "app/timing.h"
 #include "display/primitives.h"
 #include "picture/picture_loader.h"
@@ -125,6 +126,14 @@ LinePlacement placeLine(std::span<const TextLayer> layers, std::string_view opti
                               " characters; at most " + std::to_string(longest) + " fit)");
 }
 
+// The window stays alive through the load: its events are handled (expose and resize draw the
+// title again, a close request ends the card at once), while no card step is taken.
+void pumpDuringLoad(void* context) {
+  Card& card = *static_cast<Card*>(context);
+  card.platform.pumpEvents();
+  if (card.platform.closeRequested()) endProgram(card);
+}
+
 void drawLayers(Card& card, std::span<const TextLayer> layers) {
   for (const TextLayer& l : layers) {
     cardStep(card);
@@ -172,7 +181,7 @@ void showTitleScreen(Card& card) {
   cardPump(card);  // the title is on screen while the picture loads
   setCardScreen(s, 1, 0);
   cardStep(card);
-  loadPicture(s, card.options.picturePath);
+  loadPicture(s, card.options.picturePath, LoadProgress{&pumpDuringLoad, &card});
   cardStep(card);
   setCardScreen(s, 0, 0);
   cardStep(card);

@@ -61,8 +61,10 @@ void countDownPassOn(MusicQueue& q) {
 // Counting the entry just taken, exactly `threshold` counted entries were waiting.
 void signalIfLow(MusicQueue& q) {
   const PlayEvent& e = q.event;
-  if (e.signallingEnabled.load() && q.countedWaiting.load() == static_cast<uint16_t>(e.threshold))
+  if (e.signallingEnabled.load() && q.countedWaiting.load() == static_cast<uint16_t>(e.threshold)) {
     q.event.signalled.store(true);
+    q.platform.wakeCardFlow();
+  }
 }
 
 }  // namespace

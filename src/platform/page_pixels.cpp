@@ -29,13 +29,15 @@ constexpr std::array<uint64_t, 256> makeSpread() {
 constexpr std::array<uint64_t, 256> SPREAD = makeSpread();
 
 template <typename Emit>
-void forEachIndexOctet(const DisplayView& view, Emit emit) {
+void forEachIndexOctet(const DisplayView& view, Emit emit, int firstOctet = 0,
+                       int octets = PLANE_USED_BYTES) {
   // Local copies: the output may not alias the planes, but the compiler cannot know that.
   const uint8_t* p0 = view.planes[0];
   const uint8_t* p1 = view.planes[1];
   const uint8_t* p2 = view.planes[2];
   const uint8_t* p3 = view.planes[3];
-  for (int offset = 0; offset < PLANE_USED_BYTES; ++offset) {
+  const int end = firstOctet + octets;
+  for (int offset = firstOctet; offset < end; ++offset) {
     const uint64_t indices = SPREAD[p0[offset]] | SPREAD[p1[offset]] << 1 |
                              SPREAD[p2[offset]] << 2 | SPREAD[p3[offset]] << 3;
     emit(offset * 8, indices);
@@ -47,18 +49,29 @@ void forEachIndexOctet(const DisplayView& view, Emit emit) {
 // Two pixels at a time: a table of every pair of colour indices holds both pixels' colours, so
 // eight pixels take four loads and four 8-byte stores.
 void pageToArgb(const DisplayView& view, uint32_t* out) {
+  pagePixelsToArgb(view, PalettePairs(view.palette), 0, PAGE_WIDTH * PAGE_HEIGHT, out);
+}
+
+PalettePairs::PalettePairs(const uint8_t* palette) {
   std::array<uint32_t, 16> colours;
-  for (int i = 0; i < 16; ++i) colours[i] = colorValueToArgb(view.palette[i]);
-  std::array<uint64_t, 256> pairs;
+  for (int i = 0; i < 16; ++i) colours[i] = colorValueToArgb(palette[i]);
   for (int i = 0; i < 256; ++i)
     pairs[i] = uint64_t{colours[i & 15]} | uint64_t{colours[i >> 4]} << 32;
-  forEachIndexOctet(view, [&](int pixel, uint64_t indices) {
-    // Byte 2k becomes index 2k with index 2k + 1 in its upper half.
-    const uint64_t paired = indices | indices >> 4;
-    const uint64_t octet[4] = {pairs[paired & 0xFF], pairs[(paired >> 16) & 0xFF],
-                               pairs[(paired >> 32) & 0xFF], pairs[(paired >> 48) & 0xFF]};
-    std::memcpy(out + pixel, octet, sizeof octet);
-  });
+}
+
+void pagePixelsToArgb(const DisplayView& view, const PalettePairs& palette, int first, int count,
+                      uint32_t* out) {
+  const std::array<uint64_t, 256>& pairs = palette.pairs;
+  forEachIndexOctet(
+      view,
+      [&](int pixel, uint64_t indices) {
+        // Byte 2k becomes index 2k with index 2k + 1 in its upper half.
+        const uint64_t paired = indices | indices >> 4;
+        const uint64_t octet[4] = {pairs[paired & 0xFF], pairs[(paired >> 16) & 0xFF],
+                                   pairs[(paired >> 32) & 0xFF], pairs[(paired >> 48) & 0xFF]};
+        std::memcpy(out + pixel, octet, sizeof octet);
+      },
+      first / 8, count / 8);
 }
 
 void pageToRgb(const DisplayView& view, uint8_t* out) {

@@ -91,6 +91,12 @@ class Platform {
   // Called in every pass of every waiting loop: sleeps about a millisecond in a window,
   // advances the virtual clock by 1 ms headless.
   virtual void idle() = 0;
+  // The same pass of a loop that knows when it is next due (a steadyMicroseconds() value): a
+  // window sleeps until then or until an event comes. By default one idle().
+  virtual void idleUntil(int64_t /*dueMicroseconds*/) { idle(); }
+  // Called on the tick's context when the tick has left work for the card flow (the play event
+  // was signalled), so that a sleeping idle wakes for it.
+  virtual void wakeCardFlow() {}
   // True once the user has asked to close the window; the card then ends as on "EXIT PROGRAM".
   virtual bool closeRequested() = 0;
   // Whether a key can still come to answer the fatal error report.

@@ -12,6 +12,7 @@ void PointerDriver::service(MouseRegisters& r) {
       r.ax = 0xFFFF;
       r.bx = 2;
       showCount_ = -1;
+      unseenPresses_ = 0;
       x_ = PAGE_WIDTH / 2;
       y_ = PAGE_HEIGHT / 2;
       break;
@@ -22,7 +23,8 @@ void PointerDriver::service(MouseRegisters& r) {
       --showCount_;
       break;
     case 3:
-      r.bx = buttons_;
+      r.bx = buttons_ | unseenPresses_;
+      unseenPresses_ = 0;
       r.cx = static_cast<uint16_t>(x_);
       r.dx = static_cast<uint16_t>(y_);
       break;
@@ -43,6 +45,7 @@ void PointerDriver::moveTo(int x, int y) {
 void PointerDriver::setButton(int button, bool down) {
   const auto bit = static_cast<uint16_t>(1u << button);
   buttons_ = static_cast<uint16_t>(down ? buttons_ | bit : buttons_ & ~bit);
+  if (down) unseenPresses_ |= bit;
 }
 
 }  // namespace xmas

@@ -17,12 +17,14 @@ class PointerDriver {
 
   // What the user does: the position is kept on the page.
   void moveTo(int x, int y);
-  void setButton(int button, bool down);  // 0 left, 1 right
+  // 0 left, 1 right. A press is latched until a status read has seen it, so a click whose
+  // press and release both come before the card looks is still read once as down.
+  void setButton(int button, bool down);
 
   int showCount() const { return showCount_; }  // visible at 0
   int x() const { return x_; }
   int y() const { return y_; }
-  uint16_t buttons() const { return buttons_; }
+  uint16_t buttons() const { return buttons_; }  // held now
 
  private:
   bool present_;
@@ -30,6 +32,7 @@ class PointerDriver {
   int x_ = PAGE_WIDTH / 2;
   int y_ = PAGE_HEIGHT / 2;
   uint16_t buttons_ = 0;
+  uint16_t unseenPresses_ = 0;
 };
 
 }  // namespace xmas

@@ -53,5 +53,38 @@ TEST(TitleScreen, ShowsTheWaitingLineWhileThePictureLoads) {
   EXPECT_EQ(countOnPage(s, 1, 0, 0, 639, 349, 0), 640 * 350);  // nothing drawn on page 1 yet
 }
 
+// A platform whose window is closed once the load has pumped its events a few times.
+class ClosedDuringLoad : public FakePlatform {
+ public:
+  int pumps = 0;
+  bool textShown = false;
+  void pumpEvents() override {
+    if (++pumps == 3) closing = true;
+  }
+  void showText(const TextCells& cells, int row, int column) override {
+    textShown = true;
+    FakePlatform::showText(cells, row, column);
+  }
+};
+
+// The window's events are handled while the picture loads, and a close request ends the card
+// there, with status 0, before the picture is complete.
+TEST(TitleScreen, AClosedWindowEndsTheCardDuringTheLoad) {
+  ClosedDuringLoad platform;
+  auto surface = std::make_unique<Surface>();
+  CardOptions options;
+  options.picturePath = XMAS_BINARY_DIR "/xmas.ddr";
+  Card card(platform, *surface, options);
+  try {
+    showTitleScreen(card);
+    FAIL() << "the title screen ran to its end";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.status, 0);
+  }
+  EXPECT_EQ(platform.pumps, 3);
+  EXPECT_TRUE(platform.textShown);
+  EXPECT_EQ(platform.idles, 0);  // it ended at once, not after the half-second wait
+}
+
 }  // namespace
 }  // namespace xmas

@@ -18,6 +18,7 @@
 #include "platform/page_pixels.h"
 #include "platform/png_file.h"
 #include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/window_geometry.h"
 
 namespace xmas {
 namespace {
@@ -43,7 +44,7 @@ class SdlWindowTest : public ::testing::Test {
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY";
     if (run("command -v xdotool").empty()) GTEST_SKIP() << "no xdotool";
-    platform_ = makeSdlPlatform({.fullscreen = false, .mute = true});
+    platform_ = makeSdlPlatform({.fullscreen = false, .mute = true, .tracePath = {}});
     MouseRegisters reset{};
     platform_->mouseService(reset);
     ASSERT_EQ(reset.ax, 0xFFFF) << "DISPLAY is set but no window system answers";
@@ -209,6 +210,30 @@ TEST_F(SdlWindowTest, KeysArriveOnceEachInOrder) {
     keys.push_back(k);
   EXPECT_EQ(keys, expected);
   EXPECT_FALSE(platform_->closeRequested());
+}
+
+// A resize under a resting pointer is no move: the driver keeps its place, and the system
+// cursor is put back over it in the new picture.
+TEST_F(SdlWindowTest, AResizeKeepsTheDriverPointAndMovesTheCursorToIt) {
+  run("xdotool mousemove --window " + window_ + " 300 300");
+  const MouseRegisters before =
+      statusWhen([](const MouseRegisters& m) { return m.cx == 150 && m.dx == 109; });
+  ASSERT_EQ(before.cx, 150);
+  ASSERT_EQ(before.dx, 109);
+  for (const PixelSize size : {PixelSize{900, 700}, PixelSize{1280, 960}}) {
+    run("xdotool windowsize " + window_ + " " + std::to_string(size.width) + " " +
+        std::to_string(size.height));
+    pumpFor(std::chrono::milliseconds(400));
+    const MouseRegisters after = statusWhen([](const MouseRegisters&) { return true; });
+    EXPECT_EQ(after.cx, 150) << size.width;
+    EXPECT_EQ(after.dx, 109) << size.width;
+    const std::string where = run("xdotool getmouselocation --shell");
+    const std::string window = run("xdotool getwindowgeometry --shell " + window_);
+    ASSERT_EQ(shellValue(window, "WIDTH"), size.width);
+    const WindowPoint expected = driverToWindow(letterbox(size.width, size.height), 150, 109);
+    EXPECT_EQ(shellValue(where, "X") - shellValue(window, "X"), expected.x) << size.width;
+    EXPECT_EQ(shellValue(where, "Y") - shellValue(window, "Y"), expected.y) << size.width;
+  }
 }
 
 }  // namespace

@@ -117,5 +117,34 @@ TEST(SharpScaler, RedrawingOnlyChangesGivesTheWholePicture) {
   }
 }
 
+// Runs of changes apart in one row, and in rows next to each other: only those runs are
+// scaled again, and the picture is the one scaled whole.
+TEST(SharpScaler, ScalingTheChangedRunsGivesTheWholePicture) {
+  struct Run {
+    int row, first, last;
+  };
+  const std::vector<Run> runs = {{0, 0, 7},       {0, 632, 639}, {100, 16, 31},  {100, 320, 327},
+                                 {101, 320, 335}, {200, 0, 639}, {349, 200, 207}};
+  for (const PixelSize size : {PixelSize{1280, 960}, PixelSize{1000, 750}, PixelSize{640, 480}}) {
+    SharpScaler scaler;
+    scaler.resize(size);
+    const std::vector<uint32_t> before = noisePage(3);
+    std::vector<uint32_t> after = before;
+    PageChanges changes;
+    for (const Run& r : runs) {
+      for (int x = r.first; x <= r.last; ++x)
+        after[static_cast<size_t>(r.row * PAGE_WIDTH + x)] = WHITE;
+      changes.add(r.row, {r.first, r.last});
+    }
+    std::vector<uint32_t> out = scaled(scaler, before);
+    const std::vector<PixelRect> bands =
+        scaler.scaleChanged(after.data(), changes, out.data(), size.width * 4);
+    EXPECT_EQ(out, scaled(scaler, after)) << size.width;
+    int64_t area = 0;
+    for (const PixelRect& b : bands) area += int64_t{b.width} * b.height;
+    EXPECT_LT(area, int64_t{size.width} * size.height / 20) << "redrew too much";
+  }
+}
+
 }  // namespace
 }  // namespace xmas

@@ -26,26 +26,4 @@ std::string formatTextDump(const TextCells& cells) {
   return out;
 }
 
-std::string formatCardTime(int64_t milliseconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%lld.%03lld", static_cast<long long>(milliseconds / 1000),
-                static_cast<long long>(milliseconds % 1000));
-  return text;
-}
-
-std::string traceLine(int64_t milliseconds, CardEvent event, int value) {
-  std::string line = formatCardTime(milliseconds) + " ";
-  switch (event) {
-    case CardEvent::SnowPass:
-      return line + "pass " + std::to_string(value);
-    case CardEvent::MenuOpened:
-      return line + "menu";
-    case CardEvent::MenuChoice:
-      return line + "choice " + std::to_string(value);
-    case CardEvent::PhraseStep:
-      return line + "phrase " + std::to_string(value);
-  }
-  return line + "event " + std::to_string(value);
-}
-
 }  // namespace xmas

@@ -1,5 +1,7 @@
 #include "platform/sdl/card_window.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -63,7 +65,7 @@ bool isXrgb32(Uint32 format) {
 
 CardWindow::CardWindow(bool fullscreen) : shown_(SNAPSHOT_BYTES), argb_(PAGE_WIDTH * PAGE_HEIGHT) {
   const PixelSize size = startingSize();
-  Uint32 flags = SDL_WINDOW_RESIZABLE;
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              size.width, size.height, flags);
@@ -111,8 +113,36 @@ CardWindow::~CardWindow() {
 void CardWindow::show(const DisplayView& view) {
   // The first picture goes up at the next look; later changes of page or palette are found
   // by the comparison within a frame.
-  if (!view_.palette) nextLook_ = {};
+  if (!view_.palette) nextPresent_ = {};
   view_ = view;
+}
+
+void CardWindow::redrawSoon() {
+  redraw_ = true;
+  nextPresent_ = {};
+}
+
+void CardWindow::setHidden(bool hidden) {
+  if (hidden_ == hidden) return;
+  hidden_ = hidden;
+  owed_ = false;
+  if (!hidden) redrawSoon();
+}
+
+bool CardWindow::keepMinimumSize() {
+  if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED)) != 0)
+    return false;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  if (w >= SHOWN_WIDTH && h >= SHOWN_HEIGHT) return false;
+  SDL_SetWindowSize(window_, std::max(w, SHOWN_WIDTH), std::max(h, SHOWN_HEIGHT));
+  return true;
+}
+
+int64_t CardWindow::owedLookMicroseconds() const {
+  if (!owed_ || hidden_) return INT64_MAX;
+  return std::chrono::duration_cast<std::chrono::microseconds>(nextPresent_.time_since_epoch())
+      .count();
 }
 
 PixelRect CardWindow::pictureInWindow() const {
@@ -127,42 +157,82 @@ void CardWindow::toggleFullscreen() {
   redraw_ = true;
 }
 
-bool CardWindow::pageChanged() const {
-  const uint8_t* p = shown_.data();
-  for (int plane = 0; plane < PLANE_COUNT; ++plane, p += PLANE_USED_BYTES)
-    if (std::memcmp(p, view_.planes[plane], PLANE_USED_BYTES) != 0) return true;
-  return std::memcmp(p, view_.palette, PALETTE_BYTES) != 0;
+// Runs of changed plane bytes this close together are one run: a run costs more than the
+// few pixels between.
+constexpr int RUN_GAP_BYTES = 2;
+
+// Per page row, the runs of plane bytes (eight pixels each) that differ from what was last
+// presented; everything after a palette change or when all is to be drawn.
+bool CardWindow::findChanges(bool all) {
+  const uint8_t* palette = shown_.data() + size_t{PLANE_COUNT} * PLANE_USED_BYTES;
+  all = all || std::memcmp(palette, view_.palette, PALETTE_BYTES) != 0;
+  if (all) {
+    changes_.all();
+    return true;
+  }
+  changes_.clear();
+  for (int y = 0; y < PAGE_HEIGHT; ++y) {
+    const uint8_t* now[PLANE_COUNT];
+    const uint8_t* before[PLANE_COUNT];
+    bool differs = false;
+    for (int plane = 0; plane < PLANE_COUNT; ++plane) {
+      now[plane] = view_.planes[plane] + y * PLANE_STRIDE;
+      before[plane] = shown_.data() + size_t{PLANE_USED_BYTES} * plane + y * PLANE_STRIDE;
+      differs = differs || std::memcmp(now[plane], before[plane], PLANE_STRIDE) != 0;
+    }
+    if (!differs) continue;
+    int first = -1, last = -1;
+    for (int b = 0; b < PLANE_STRIDE; ++b) {
+      const bool changed = ((now[0][b] ^ before[0][b]) | (now[1][b] ^ before[1][b]) |
+                            (now[2][b] ^ before[2][b]) | (now[3][b] ^ before[3][b])) != 0;
+      if (!changed) continue;
+      if (first >= 0 && b - last > RUN_GAP_BYTES) {
+        changes_.add(y, {first * 8, last * 8 + 7});
+        first = -1;
+      }
+      if (first < 0) first = b;
+      last = b;
+    }
+    changes_.add(y, {first * 8, last * 8 + 7});
+  }
+  return !changes_.empty();
 }
 
-void CardWindow::snapshot() {
-  uint8_t* p = shown_.data();
-  for (int plane = 0; plane < PLANE_COUNT; ++plane, p += PLANE_USED_BYTES)
-    std::memcpy(p, view_.planes[plane], PLANE_USED_BYTES);
-  std::memcpy(p, view_.palette, PALETTE_BYTES);
-}
-
-void CardWindow::presentIfDue() {
-  if (!view_.palette) return;
-  const auto now = std::chrono::steady_clock::now();
-  if (now < nextLook_) return;
-  nextLook_ = now + framePeriod_;
-  if (!pageChanged() && !redraw_) return;
-  snapshot();
-  present();
-  redraw_ = false;
-}
-
-void CardWindow::present() {
+// The changed runs into the snapshot and through the palette.
+void CardWindow::takeChanges() {
+  uint8_t* palette = shown_.data() + size_t{PLANE_COUNT} * PLANE_USED_BYTES;
+  std::memcpy(palette, view_.palette, PALETTE_BYTES);
   DisplayView snap;
   for (int plane = 0; plane < PLANE_COUNT; ++plane)
     snap.planes[plane] = shown_.data() + size_t{PLANE_USED_BYTES} * plane;
-  snap.palette = shown_.data() + size_t{PLANE_COUNT} * PLANE_USED_BYTES;
-  pageToArgb(snap, argb_.data());
+  snap.palette = palette;
+  const PalettePairs colours(palette);
+  for (int y = 0; y < PAGE_HEIGHT; ++y) {
+    for (const ColumnSpan* s = changes_.rowBegin(y); s != changes_.rowEnd(y); ++s) {
+      const int offset = y * PLANE_STRIDE + s->first / 8;
+      const int bytes = (s->last - s->first + 1) / 8;
+      for (int plane = 0; plane < PLANE_COUNT; ++plane)
+        std::memcpy(shown_.data() + size_t{PLANE_USED_BYTES} * plane + offset,
+                    view_.planes[plane] + offset, static_cast<size_t>(bytes));
+      pagePixelsToArgb(snap, colours, offset * 8, bytes * 8, argb_.data());
+    }
+  }
+}
+
+void CardWindow::presentIfDue() {
+  if (!view_.palette || hidden_) return;
+  const auto now = std::chrono::steady_clock::now();
+  owed_ = now < nextPresent_;
+  if (owed_) return;
+  if (!findChanges(redraw_)) return;
+  nextPresent_ = now + framePeriod_;
+  takeChanges();
   if (renderer_) {
     drawOnGpu();
   } else {
     drawOnCpu();
   }
+  redraw_ = false;
 }
 
 void CardWindow::drawOnCpu() {
@@ -171,25 +241,24 @@ void CardWindow::drawOnCpu() {
   const PixelRect picture = letterbox(surface->w, surface->h);
   const bool whole = redraw_ || surface != drawnSurface_ ||
                      !(scaler_.size() == PixelSize{picture.width, picture.height});
+  if (whole) changes_.all();
   if (whole && (picture.width != surface->w || picture.height != surface->h))
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   scaler_.resize({picture.width, picture.height});
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  const uint32_t* previous = whole ? nullptr : drawnArgb_.data();
   auto* origin = static_cast<uint8_t*>(surface->pixels) + picture.y * surface->pitch +
                  picture.x * surface->format->BytesPerPixel;
   std::vector<PixelRect> bands;
   if (isXrgb32(surface->format->format)) {
-    bands =
-        scaler_.scale(argb_.data(), previous, reinterpret_cast<uint32_t*>(origin), surface->pitch);
+    bands = scaler_.scaleChanged(argb_.data(), changes_, reinterpret_cast<uint32_t*>(origin),
+                                 surface->pitch);
   } else {
     scaled_.resize(static_cast<size_t>(picture.width) * picture.height);
-    bands = scaler_.scale(argb_.data(), previous, scaled_.data(), picture.width * 4);
+    bands = scaler_.scaleChanged(argb_.data(), changes_, scaled_.data(), picture.width * 4);
     SDL_ConvertPixels(picture.width, picture.height, SDL_PIXELFORMAT_ARGB8888, scaled_.data(),
                       picture.width * 4, surface->format->format, origin, surface->pitch);
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  drawnArgb_ = argb_;
   drawnSurface_ = surface;
   if (whole) {
     SDL_UpdateWindowSurface(window_);

@@ -34,10 +34,20 @@ class CardWindow {
   CardWindow& operator=(const CardWindow&) = delete;
 
   void show(const DisplayView& view);
-  // Presents when a change is waiting and a frame has passed since the last look.
+  // Presents when the page differs from what was presented, or a redraw was asked for, and a
+  // frame has passed since the last present. A change within the frame is owed for later.
   void presentIfDue();
-  // Resized, exposed: the next look draws again.
-  void redrawSoon() { redraw_ = true; }
+  // When (steady clock, in microseconds) a present held back by the frame gate is due; the
+  // largest value when none is.
+  int64_t owedLookMicroseconds() const;
+  // Resized, exposed, shown again: drawn whole at the next look, at once.
+  void redrawSoon();
+  // Minimised or unmapped: nothing is converted, scaled or presented until shown again.
+  void setHidden(bool hidden);
+  bool hidden() const { return hidden_; }
+  // A window made smaller than 640 x 480 (SDL's minimum is only a hint to a window manager,
+  // and there may be none) is given that size again. True when it was.
+  bool keepMinimumSize();
   void toggleFullscreen();
 
   SDL_Window* window() const { return window_; }
@@ -46,9 +56,8 @@ class CardWindow {
   bool scalesOnCpu() const { return renderer_ == nullptr; }
 
  private:
-  bool pageChanged() const;
-  void snapshot();
-  void present();
+  bool findChanges(bool all);
+  void takeChanges();
   void createGpuTextures();
   void drawOnGpu();
   void drawOnCpu();
@@ -61,10 +70,9 @@ class CardWindow {
   PixelSize prescaledSize_{};
   bool targetsSupported_ = false;
   SharpScaler scaler_;
-  std::vector<uint32_t> scaled_;  // the CPU's picture, when the surface is not 32-bit RGB
-  // The page last drawn into the surface, so that only what changed is drawn again.
-  std::vector<uint32_t> drawnArgb_;
-  SDL_Surface* drawnSurface_ = nullptr;
+  std::vector<uint32_t> scaled_;         // the CPU's picture, when the surface is not 32-bit RGB
+  SDL_Surface* drawnSurface_ = nullptr;  // a new surface is drawn whole
+  PageChanges changes_;                  // since the last present
   std::vector<SDL_Rect> updated_;
 
   DisplayView view_{};
@@ -72,8 +80,10 @@ class CardWindow {
   std::vector<uint8_t> shown_;
   std::vector<uint32_t> argb_;
   bool redraw_ = true;
+  bool hidden_ = false;
+  bool owed_ = false;  // a look was held back by the frame gate
   std::chrono::steady_clock::duration framePeriod_;
-  std::chrono::steady_clock::time_point nextLook_{};
+  std::chrono::steady_clock::time_point nextPresent_{};
 };
 
 }  // namespace xmas

@@ -61,7 +61,45 @@ void TickSource::start() {
     return;
   }
   std::fputs("xmascard: no sound device; the music plays silently\n", stderr);
+  startTimer();
+}
+
+void TickSource::startTimer() {
+  timerWanted_ = true;
   timer_ = std::thread(&TickSource::runTimer, this);
+}
+
+// Called without the mutex held: the thread needs it to end.
+void TickSource::stopTimer() {
+  {
+    std::lock_guard lock(mutex_);
+    timerWanted_ = false;
+  }
+  wake_.notify_all();
+  if (timer_.joinable()) timer_.join();
+}
+
+void TickSource::deviceRemoved(SDL_AudioDeviceID which) {
+  if (device_ == 0 || which != device_) return;
+  std::fputs("xmascard: the sound device went away; the music goes on silently\n", stderr);
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
+  std::lock_guard lock(mutex_);
+  if (stopping_) return;
+  deviceLost_ = true;
+  startTimer();
+}
+
+void TickSource::deviceAdded() {
+  if (!deviceLost_ || device_ != 0) return;
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_ || !openDevice()) return;
+  }
+  stopTimer();
+  deviceLost_ = false;
+  std::fputs("xmascard: a sound device came; the music is heard again\n", stderr);
+  SDL_PauseAudioDevice(device_, 0);
 }
 
 bool TickSource::openDevice() {
@@ -115,7 +153,7 @@ void TickSource::runTimer() {
   Clock::time_point epoch;
   uint64_t k = 0;
   bool scheduled = false;
-  while (!stopping_) {
+  while (!stopping_ && timerWanted_) {
     if (!handler_) {
       scheduled = false;
       wake_.wait(lock);
@@ -130,7 +168,7 @@ void TickSource::runTimer() {
     lock.unlock();
     std::this_thread::sleep_until(deadline);
     lock.lock();
-    if (stopping_) break;
+    if (stopping_ || !timerWanted_) break;
     if (Clock::now() - deadline > GIVE_UP_CATCHING_UP) scheduled = false;
     if (handler_) handler_(context_);
   }

@@ -40,9 +40,16 @@ class TickSource {
   void connect(bool connected);
   // Ticks end, the speaker falls silent, the device closes. Idempotent.
   void stop();
+  // A sound device was unplugged: if it was ours, the ticks go on on the timer thread,
+  // silently, with one line on stderr.
+  void deviceRemoved(SDL_AudioDeviceID which);
+  // A sound device came: after a loss, the default device is opened again and the sound comes
+  // back.
+  void deviceAdded();
 
   bool started() const { return device_ != 0 || timer_.joinable(); }
   bool hasDevice() const { return device_ != 0; }
+  SDL_AudioDeviceID device() const { return device_; }
 
  private:
   void start();
@@ -50,6 +57,8 @@ class TickSource {
   static void SDLCALL audioCallback(void* self, Uint8* stream, int bytes);
   void render(std::span<int16_t> out);
   void runTimer();
+  void startTimer();
+  void stopTimer();
 
   const bool mute_;
   std::recursive_mutex mutex_;
@@ -62,6 +71,8 @@ class TickSource {
   std::thread timer_;
   std::condition_variable_any wake_;
   bool stopping_ = false;
+  bool timerWanted_ = false;
+  bool deviceLost_ = false;
 };
 
 }  // namespace xmas
