@@ -1,6 +1,7 @@
 #include "display/primitives.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <vector>
 
@@ -177,6 +178,119 @@ void placeFromTo(Surface& surface, int16_t x1, int16_t y1, int16_t x2, int16_t y
   placeCurrentPoint(surface, Point{x2, y2});
 }
 
+// The flood fill works on 64 pixels at a time: a row is ten words, pixel 64w + i in bit 63 - i
+// of word w, which is the planes' own bit order read as big-endian words. The marks of the
+// pixels already painted stay apart from the page (a fill colour that differs from the border
+// must not be taken up again); they live in one buffer per thread, and only the rows a fill
+// reached are cleared afterwards, so that a fill costs in proportion to what it fills.
+constexpr int32_t WORD_PIXELS = 64;
+constexpr int32_t ROW_WORDS = PAGE_WIDTH / WORD_PIXELS;
+static_assert(ROW_WORDS * WORD_PIXELS == PAGE_WIDTH && ROW_WORDS * 8 <= PLANE_STRIDE);
+
+uint64_t pixelBit(int32_t x) {
+  return uint64_t{1} << (WORD_PIXELS - 1 - (x % WORD_PIXELS));
+}
+
+// Pixels from..to of one word (0..63 each, from <= to).
+uint64_t rangeBits(int32_t from, int32_t to) {
+  const uint64_t fromOn = ~uint64_t{0} >> from;
+  const uint64_t toOn = ~uint64_t{0} << (WORD_PIXELS - 1 - to);
+  return fromOn & toOn;
+}
+
+class PageWords {
+ public:
+  PageWords(Page& page, uint8_t border) : page_(page), border_(border) {}
+  PageWords(const PageWords&) = delete;
+  PageWords& operator=(const PageWords&) = delete;
+  ~PageWords() {
+    if (top_ > bottom_) return;
+    std::fill(painted().begin() + top_ * ROW_WORDS, painted().begin() + (bottom_ + 1) * ROW_WORDS,
+              0);
+  }
+
+  Page& page() { return page_; }
+
+  // Pixels of word w in row y that are neither the border colour nor painted.
+  uint64_t open(int32_t y, int32_t w) const {
+    uint64_t same = ~uint64_t{0};
+    for (int p = 0; p < PLANE_COUNT; ++p) {
+      const uint8_t* bytes = page_.planes[p].data() + y * PLANE_STRIDE + w * 8;
+      uint64_t bits = 0;
+      for (int k = 0; k < 8; ++k) bits = (bits << 8) | bytes[k];
+      same &= ((border_ >> p) & 1) != 0 ? bits : ~bits;
+    }
+    return ~same & ~painted()[static_cast<size_t>(y * ROW_WORDS + w)];
+  }
+
+  // The leftmost pixel of the open run through x.
+  int32_t runStart(int32_t x, int32_t y) const {
+    int32_t w = x / WORD_PIXELS;
+    const int32_t within = x % WORD_PIXELS;
+    // Pixel x moved to bit 0: the run leftwards counts as trailing ones.
+    int run = std::countr_one(open(y, w) >> (WORD_PIXELS - 1 - within));
+    if (run <= within) return x - run + 1;
+    while (w > 0) {
+      run = std::countr_one(open(y, --w));
+      if (run < WORD_PIXELS) return (w + 1) * WORD_PIXELS - run;
+    }
+    return 0;
+  }
+
+  // The rightmost pixel of the open run through x.
+  int32_t runEnd(int32_t x, int32_t y) const {
+    int32_t w = x / WORD_PIXELS;
+    const int32_t within = x % WORD_PIXELS;
+    int run = std::countl_one(open(y, w) << within);
+    if (run < WORD_PIXELS - within) return x + run - 1;
+    while (w < ROW_WORDS - 1) {
+      run = std::countl_one(open(y, ++w));
+      if (run < WORD_PIXELS) return w * WORD_PIXELS + run - 1;
+    }
+    return LAST_X;
+  }
+
+  void markPainted(int32_t left, int32_t right, int32_t y) {
+    for (int32_t w = left / WORD_PIXELS; w <= right / WORD_PIXELS; ++w) {
+      const int32_t from = std::max(left - w * WORD_PIXELS, 0);
+      const int32_t to = std::min(right - w * WORD_PIXELS, WORD_PIXELS - 1);
+      painted()[static_cast<size_t>(y * ROW_WORDS + w)] |= rangeBits(from, to);
+    }
+    top_ = std::min(top_, y);
+    bottom_ = std::max(bottom_, y);
+  }
+
+  // Calls found(x) for the first pixel of every open run of row y within left..right, left to
+  // right; a run that starts before left is found at left.
+  template <typename Found>
+  void forEachRunStart(int32_t left, int32_t right, int32_t y, Found found) const {
+    uint64_t carry = 0;  // the pixel before this word's first was open
+    for (int32_t w = left / WORD_PIXELS; w <= right / WORD_PIXELS; ++w) {
+      const int32_t from = std::max(left - w * WORD_PIXELS, 0);
+      const int32_t to = std::min(right - w * WORD_PIXELS, WORD_PIXELS - 1);
+      const uint64_t bits = open(y, w) & rangeBits(from, to);
+      uint64_t starts = bits & ~((bits >> 1) | (carry << (WORD_PIXELS - 1)));
+      carry = bits & 1;
+      while (starts != 0) {
+        const int lead = std::countl_zero(starts);
+        found(w * WORD_PIXELS + lead);
+        starts &= ~(uint64_t{1} << (WORD_PIXELS - 1 - lead));
+      }
+    }
+  }
+
+ private:
+  static std::vector<uint64_t>& painted() {
+    thread_local std::vector<uint64_t> marks(static_cast<size_t>(ROW_WORDS) * PAGE_HEIGHT, 0);
+    return marks;
+  }
+
+  Page& page_;
+  uint8_t border_;
+  int32_t top_ = PAGE_HEIGHT;
+  int32_t bottom_ = -1;
+};
+
 }  // namespace
 
 int16_t getPixel(const Surface& surface, int16_t x, int16_t y) {
@@ -241,32 +355,19 @@ void floodFill(Surface& surface, Point start, uint8_t colour, uint8_t border) {
   if (!onPage(start.x, start.y)) return;
   colour = std::min(colour, uint8_t{15});
   border = std::min(border, uint8_t{15});
-  Page& page = surface.active();
-  // Each pixel is painted once: the painted marks keep a fill colour that differs from the
-  // border from being taken up again, and bound the seed stack by the size of the page.
-  std::vector<bool> painted(static_cast<size_t>(PAGE_WIDTH) * PAGE_HEIGHT, false);
-  auto open = [&](int32_t x, int32_t y) {
-    return !painted[static_cast<size_t>(y * PAGE_WIDTH + x)] && pixelAt(page, x, y) != border;
-  };
+  PageWords page(surface.active(), border);
   std::vector<WidePoint> seeds{WidePoint{start.x, start.y}};
   while (!seeds.empty()) {
     const WidePoint seed = seeds.back();
     seeds.pop_back();
-    if (!open(seed.x, seed.y)) continue;
-    int32_t left = seed.x;
-    int32_t right = seed.x;
-    while (left > 0 && open(left - 1, seed.y)) --left;
-    while (right < LAST_X && open(right + 1, seed.y)) ++right;
-    fillSpan(page, left, right, seed.y, colour);
-    std::fill_n(painted.begin() + seed.y * PAGE_WIDTH + left, right - left + 1, true);
+    if ((page.open(seed.y, seed.x / WORD_PIXELS) & pixelBit(seed.x)) == 0) continue;
+    const int32_t left = page.runStart(seed.x, seed.y);
+    const int32_t right = page.runEnd(seed.x, seed.y);
+    fillSpan(page.page(), left, right, seed.y, colour);
+    page.markPainted(left, right, seed.y);
     for (const int32_t y : {seed.y - 1, seed.y + 1}) {
       if (y < 0 || y > LAST_Y) continue;
-      bool inRun = false;
-      for (int32_t x = left; x <= right; ++x) {
-        const bool isOpen = open(x, y);
-        if (isOpen && !inRun) seeds.push_back(WidePoint{x, y});
-        inRun = isOpen;
-      }
+      page.forEachRunStart(left, right, y, [&](int32_t x) { seeds.push_back(WidePoint{x, y}); });
     }
   }
 }
