@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "common/errors.h"
@@ -215,9 +216,9 @@ class PageWords {
   uint64_t open(int32_t y, int32_t w) const {
     uint64_t same = ~uint64_t{0};
     for (int p = 0; p < PLANE_COUNT; ++p) {
-      const uint8_t* bytes = page_.planes[p].data() + y * PLANE_STRIDE + w * 8;
       uint64_t bits = 0;
-      for (int k = 0; k < 8; ++k) bits = (bits << 8) | bytes[k];
+      std::memcpy(&bits, page_.planes[p].data() + y * PLANE_STRIDE + w * 8, sizeof bits);
+      if constexpr (std::endian::native == std::endian::little) bits = __builtin_bswap64(bits);
       same &= ((border_ >> p) & 1) != 0 ? bits : ~bits;
     }
     return ~same & ~painted()[static_cast<size_t>(y * ROW_WORDS + w)];
