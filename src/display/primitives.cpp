@@ -201,31 +201,34 @@ uint64_t rangeBits(int32_t from, int32_t to) {
 
 class PageWords {
  public:
-  PageWords(Page& page, uint8_t border) : page_(page), border_(border) {}
+  PageWords(Page& page, uint8_t border) : page_(page), marks_(marks()) {
+    for (int p = 0; p < PLANE_COUNT; ++p)
+      flip_[p] = ((border >> p) & 1) != 0 ? uint64_t{0} : ~uint64_t{0};
+  }
   PageWords(const PageWords&) = delete;
   PageWords& operator=(const PageWords&) = delete;
   ~PageWords() {
     if (top_ > bottom_) return;
-    std::fill(painted().begin() + top_ * ROW_WORDS, painted().begin() + (bottom_ + 1) * ROW_WORDS,
-              0);
+    const auto from = static_cast<size_t>(top_) * ROW_WORDS;
+    const auto to = static_cast<size_t>(bottom_ + 1) * ROW_WORDS;
+    std::fill(marks_.painted.begin() + from, marks_.painted.begin() + to, 0);
+    std::fill(marks_.rowRead.begin() + top_, marks_.rowRead.begin() + bottom_ + 1, false);
   }
 
   Page& page() { return page_; }
 
-  // Pixels of word w in row y that are neither the border colour nor painted.
-  uint64_t open(int32_t y, int32_t w) const {
-    uint64_t same = ~uint64_t{0};
-    for (int p = 0; p < PLANE_COUNT; ++p) {
-      uint64_t bits = 0;
-      std::memcpy(&bits, page_.planes[p].data() + y * PLANE_STRIDE + w * 8, sizeof bits);
-      if constexpr (std::endian::native == std::endian::little) bits = __builtin_bswap64(bits);
-      same &= ((border_ >> p) & 1) != 0 ? bits : ~bits;
-    }
-    return ~same & ~painted()[static_cast<size_t>(y * ROW_WORDS + w)];
+  // Pixels of word w in row y that are neither the border colour nor painted. A pixel painted
+  // in the border colour is marked painted as well, so each row's border pixels are read from
+  // the page once, when the fill first comes to the row.
+  uint64_t open(int32_t y, int32_t w) {
+    const auto row = static_cast<size_t>(y) * ROW_WORDS;
+    if (!marks_.rowRead[static_cast<size_t>(y)]) readRow(y);
+    return marks_.notBorder[row + static_cast<size_t>(w)] &
+           ~marks_.painted[row + static_cast<size_t>(w)];
   }
 
   // The leftmost pixel of the open run through x.
-  int32_t runStart(int32_t x, int32_t y) const {
+  int32_t runStart(int32_t x, int32_t y) {
     int32_t w = x / WORD_PIXELS;
     const int32_t within = x % WORD_PIXELS;
     // Pixel x moved to bit 0: the run leftwards counts as trailing ones.
@@ -239,7 +242,7 @@ class PageWords {
   }
 
   // The rightmost pixel of the open run through x.
-  int32_t runEnd(int32_t x, int32_t y) const {
+  int32_t runEnd(int32_t x, int32_t y) {
     int32_t w = x / WORD_PIXELS;
     const int32_t within = x % WORD_PIXELS;
     int run = std::countl_one(open(y, w) << within);
@@ -255,16 +258,14 @@ class PageWords {
     for (int32_t w = left / WORD_PIXELS; w <= right / WORD_PIXELS; ++w) {
       const int32_t from = std::max(left - w * WORD_PIXELS, 0);
       const int32_t to = std::min(right - w * WORD_PIXELS, WORD_PIXELS - 1);
-      painted()[static_cast<size_t>(y * ROW_WORDS + w)] |= rangeBits(from, to);
+      marks_.painted[static_cast<size_t>(y * ROW_WORDS + w)] |= rangeBits(from, to);
     }
-    top_ = std::min(top_, y);
-    bottom_ = std::max(bottom_, y);
   }
 
   // Calls found(x) for the first pixel of every open run of row y within left..right, left to
   // right; a run that starts before left is found at left.
   template <typename Found>
-  void forEachRunStart(int32_t left, int32_t right, int32_t y, Found found) const {
+  void forEachRunStart(int32_t left, int32_t right, int32_t y, Found found) {
     uint64_t carry = 0;  // the pixel before this word's first was open
     for (int32_t w = left / WORD_PIXELS; w <= right / WORD_PIXELS; ++w) {
       const int32_t from = std::max(left - w * WORD_PIXELS, 0);
@@ -281,13 +282,38 @@ class PageWords {
   }
 
  private:
-  static std::vector<uint64_t>& painted() {
-    thread_local std::vector<uint64_t> marks(static_cast<size_t>(ROW_WORDS) * PAGE_HEIGHT, 0);
-    return marks;
+  struct Marks {
+    std::vector<uint64_t> painted = std::vector<uint64_t>(size_t{ROW_WORDS} * PAGE_HEIGHT, 0);
+    std::vector<uint64_t> notBorder = std::vector<uint64_t>(size_t{ROW_WORDS} * PAGE_HEIGHT, 0);
+    std::vector<bool> rowRead = std::vector<bool>(PAGE_HEIGHT, false);
+  };
+  static Marks& marks() {
+    thread_local Marks kept;
+    return kept;
+  }
+
+  void readRow(int32_t y) {
+    const uint8_t* planes[PLANE_COUNT];
+    for (int p = 0; p < PLANE_COUNT; ++p) planes[p] = page_.planes[p].data() + y * PLANE_STRIDE;
+    uint64_t* out = marks_.notBorder.data() + static_cast<size_t>(y) * ROW_WORDS;
+    for (int32_t w = 0; w < ROW_WORDS; ++w) {
+      uint64_t same = ~uint64_t{0};
+      for (int p = 0; p < PLANE_COUNT; ++p) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, planes[p] + w * 8, sizeof bits);
+        if constexpr (std::endian::native == std::endian::little) bits = __builtin_bswap64(bits);
+        same &= bits ^ flip_[p];
+      }
+      out[w] = ~same;
+    }
+    marks_.rowRead[static_cast<size_t>(y)] = true;
+    top_ = std::min(top_, y);
+    bottom_ = std::max(bottom_, y);
   }
 
   Page& page_;
-  uint8_t border_;
+  Marks& marks_;
+  uint64_t flip_[PLANE_COUNT] = {};  // a plane's bits turned so that the border's read as 1
   int32_t top_ = PAGE_HEIGHT;
   int32_t bottom_ = -1;
 };
