@@ -192,10 +192,13 @@ uint64_t pixelBit(int32_t x) {
   return uint64_t{1} << (WORD_PIXELS - 1 - (x % WORD_PIXELS));
 }
 
-// Pixels from..to of one word (0..63 each, from <= to).
-uint64_t rangeBits(int32_t from, int32_t to) {
-  const uint64_t fromOn = ~uint64_t{0} >> from;
-  const uint64_t toOn = ~uint64_t{0} << (WORD_PIXELS - 1 - to);
+// The pixels of word w that lie in left..right.
+uint64_t spanBits(int32_t left, int32_t right, int32_t w) {
+  const int32_t start = w * WORD_PIXELS;
+  const uint64_t fromOn = left <= start ? ~uint64_t{0} : ~uint64_t{0} >> (left - start);
+  const uint64_t toOn = right >= start + WORD_PIXELS - 1
+                            ? ~uint64_t{0}
+                            : ~uint64_t{0} << (start + WORD_PIXELS - 1 - right);
   return fromOn & toOn;
 }
 
@@ -212,65 +215,64 @@ class PageWords {
     const auto from = static_cast<size_t>(top_) * ROW_WORDS;
     const auto to = static_cast<size_t>(bottom_ + 1) * ROW_WORDS;
     std::fill(marks_.painted.begin() + from, marks_.painted.begin() + to, 0);
-    std::fill(marks_.rowRead.begin() + top_, marks_.rowRead.begin() + bottom_ + 1, false);
+    std::fill(marks_.rowRead.begin() + top_, marks_.rowRead.begin() + bottom_ + 1, 0);
   }
 
   Page& page() { return page_; }
 
-  // Pixels of word w in row y that are neither the border colour nor painted. A pixel painted
-  // in the border colour is marked painted as well, so each row's border pixels are read from
-  // the page once, when the fill first comes to the row.
-  uint64_t open(int32_t y, int32_t w) {
+  // The pixels of row y that are neither the border colour nor painted, word by word. A pixel
+  // painted in the border colour is marked painted as well, so each row's border pixels are
+  // read from the page once, when the fill first comes to the row.
+  using RowBits = std::array<uint64_t, ROW_WORDS>;
+  void openRow(int32_t y, RowBits& open) {
     const auto row = static_cast<size_t>(y) * ROW_WORDS;
-    if (!marks_.rowRead[static_cast<size_t>(y)]) readRow(y);
-    return marks_.notBorder[row + static_cast<size_t>(w)] &
-           ~marks_.painted[row + static_cast<size_t>(w)];
+    if (marks_.rowRead[static_cast<size_t>(y)] == 0) readRow(y);
+    const uint64_t* notBorder = marks_.notBorder.data() + row;
+    const uint64_t* painted = marks_.painted.data() + row;
+    for (size_t w = 0; w < open.size(); ++w) open[w] = notBorder[w] & ~painted[w];
   }
 
-  // The leftmost pixel of the open run through x.
-  int32_t runStart(int32_t x, int32_t y) {
-    int32_t w = x / WORD_PIXELS;
+  // The first and the last pixel of the open run through x.
+  static std::pair<int32_t, int32_t> runThrough(const RowBits& open, int32_t x) {
+    const int32_t home = x / WORD_PIXELS;
     const int32_t within = x % WORD_PIXELS;
     // Pixel x moved to bit 0: the run leftwards counts as trailing ones.
-    int run = std::countr_one(open(y, w) >> (WORD_PIXELS - 1 - within));
-    if (run <= within) return x - run + 1;
-    while (w > 0) {
-      run = std::countr_one(open(y, --w));
-      if (run < WORD_PIXELS) return (w + 1) * WORD_PIXELS - run;
+    int32_t w = home;
+    int run = std::countr_one(open[static_cast<size_t>(w)] >> (WORD_PIXELS - 1 - within));
+    int32_t left = x - run + 1;
+    while (run == WORD_PIXELS || (left == w * WORD_PIXELS && w > 0)) {
+      if (w == 0) break;
+      --w;
+      run = std::countr_one(open[static_cast<size_t>(w)]);
+      left = (w + 1) * WORD_PIXELS - run;
     }
-    return 0;
-  }
-
-  // The rightmost pixel of the open run through x.
-  int32_t runEnd(int32_t x, int32_t y) {
-    int32_t w = x / WORD_PIXELS;
-    const int32_t within = x % WORD_PIXELS;
-    int run = std::countl_one(open(y, w) << within);
-    if (run < WORD_PIXELS - within) return x + run - 1;
-    while (w < ROW_WORDS - 1) {
-      run = std::countl_one(open(y, ++w));
-      if (run < WORD_PIXELS) return w * WORD_PIXELS + run - 1;
+    w = home;
+    run = std::countl_one(open[static_cast<size_t>(w)] << within);
+    int32_t right = x + run - 1;
+    while (right == (w + 1) * WORD_PIXELS - 1 && w < ROW_WORDS - 1) {
+      ++w;
+      run = std::countl_one(open[static_cast<size_t>(w)]);
+      right = w * WORD_PIXELS + run - 1;
     }
-    return LAST_X;
+    return {left, right};
   }
 
   void markPainted(int32_t left, int32_t right, int32_t y) {
-    for (int32_t w = left / WORD_PIXELS; w <= right / WORD_PIXELS; ++w) {
-      const int32_t from = std::max(left - w * WORD_PIXELS, 0);
-      const int32_t to = std::min(right - w * WORD_PIXELS, WORD_PIXELS - 1);
-      marks_.painted[static_cast<size_t>(y * ROW_WORDS + w)] |= rangeBits(from, to);
-    }
+    uint64_t* painted = marks_.painted.data() + static_cast<size_t>(y) * ROW_WORDS;
+    const int32_t first = left / WORD_PIXELS;
+    const int32_t last = right / WORD_PIXELS;
+    for (int32_t w = first; w <= last; ++w) painted[w] |= spanBits(left, right, w);
   }
 
-  // Calls found(x) for the first pixel of every open run of row y within left..right, left to
+  // Calls found(x) for the first pixel of every open run of the row within left..right, left to
   // right; a run that starts before left is found at left.
   template <typename Found>
-  void forEachRunStart(int32_t left, int32_t right, int32_t y, Found found) {
+  static void forEachRunStart(const RowBits& open, int32_t left, int32_t right, Found found) {
     uint64_t carry = 0;  // the pixel before this word's first was open
-    for (int32_t w = left / WORD_PIXELS; w <= right / WORD_PIXELS; ++w) {
-      const int32_t from = std::max(left - w * WORD_PIXELS, 0);
-      const int32_t to = std::min(right - w * WORD_PIXELS, WORD_PIXELS - 1);
-      const uint64_t bits = open(y, w) & rangeBits(from, to);
+    const int32_t first = left / WORD_PIXELS;
+    const int32_t last = right / WORD_PIXELS;
+    for (int32_t w = first; w <= last; ++w) {
+      const uint64_t bits = open[static_cast<size_t>(w)] & spanBits(left, right, w);
       uint64_t starts = bits & ~((bits >> 1) | (carry << (WORD_PIXELS - 1)));
       carry = bits & 1;
       while (starts != 0) {
@@ -285,7 +287,7 @@ class PageWords {
   struct Marks {
     std::vector<uint64_t> painted = std::vector<uint64_t>(size_t{ROW_WORDS} * PAGE_HEIGHT, 0);
     std::vector<uint64_t> notBorder = std::vector<uint64_t>(size_t{ROW_WORDS} * PAGE_HEIGHT, 0);
-    std::vector<bool> rowRead = std::vector<bool>(PAGE_HEIGHT, false);
+    std::vector<uint8_t> rowRead = std::vector<uint8_t>(PAGE_HEIGHT, 0);
   };
   static Marks& marks() {
     thread_local Marks kept;
@@ -306,7 +308,7 @@ class PageWords {
       }
       out[w] = ~same;
     }
-    marks_.rowRead[static_cast<size_t>(y)] = true;
+    marks_.rowRead[static_cast<size_t>(y)] = 1;
     top_ = std::min(top_, y);
     bottom_ = std::max(bottom_, y);
   }
@@ -383,18 +385,23 @@ void floodFill(Surface& surface, Point start, uint8_t colour, uint8_t border) {
   colour = std::min(colour, uint8_t{15});
   border = std::min(border, uint8_t{15});
   PageWords page(surface.active(), border);
+  PageWords::RowBits row{};
+  PageWords::RowBits next{};
   std::vector<WidePoint> seeds{WidePoint{start.x, start.y}};
   while (!seeds.empty()) {
     const WidePoint seed = seeds.back();
     seeds.pop_back();
-    if ((page.open(seed.y, seed.x / WORD_PIXELS) & pixelBit(seed.x)) == 0) continue;
-    const int32_t left = page.runStart(seed.x, seed.y);
-    const int32_t right = page.runEnd(seed.x, seed.y);
+    page.openRow(seed.y, row);
+    if ((row[static_cast<size_t>(seed.x / WORD_PIXELS)] & pixelBit(seed.x)) == 0) continue;
+    const auto [left, right] = PageWords::runThrough(row, seed.x);
     fillSpan(page.page(), left, right, seed.y, colour);
     page.markPainted(left, right, seed.y);
     for (const int32_t y : {seed.y - 1, seed.y + 1}) {
       if (y < 0 || y > LAST_Y) continue;
-      page.forEachRunStart(left, right, y, [&](int32_t x) { seeds.push_back(WidePoint{x, y}); });
+      page.openRow(y, next);
+      PageWords::forEachRunStart(next, left, right, [&](int32_t x) {
+        seeds.push_back(WidePoint{x, y});
+      });
     }
   }
 }
