@@ -17,6 +17,7 @@
 #include "music/music_queue.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/sdl/sdl_platform.h"
+#include "platform/stop_signals.h"
 
 namespace {
 
@@ -36,14 +37,21 @@ std::string findPicture() {
   return PICTURE_NAME;  // the loader reports it missing
 }
 
-// HH:MM:SS.cc
+// Exactly HH:MM:SS.cc, two digits each: no signs, blanks or short fields.
 xmas::TimeOfDay parseClock(const std::string& text) {
-  unsigned h = 0, m = 0, sec = 0, c = 0;
-  char tail = 0;
-  if (std::sscanf(text.c_str(), "%2u:%2u:%2u.%2u%c", &h, &m, &sec, &c, &tail) != 4 || h > 23 ||
-      m > 59 || sec > 59 || c > 99) {
-    throw std::invalid_argument("--clock wants HH:MM:SS.cc, not \"" + text + "\"");
-  }
+  const auto bad = [&text] {
+    return std::invalid_argument("--clock wants HH:MM:SS.cc, two digits each, not \"" + text +
+                                 "\"");
+  };
+  if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') throw bad();
+  const auto field = [&](size_t at) {
+    const char tens = text[at];
+    const char ones = text[at + 1];
+    if (tens < '0' || tens > '9' || ones < '0' || ones > '9') throw bad();
+    return static_cast<unsigned>((tens - '0') * 10 + (ones - '0'));
+  };
+  const unsigned h = field(0), m = field(3), sec = field(6), c = field(9);
+  if (h > 23 || m > 59 || sec > 59) throw bad();
   return {static_cast<uint8_t>(h), static_cast<uint8_t>(m), static_cast<uint8_t>(sec),
           static_cast<uint8_t>(c)};
 }
@@ -75,6 +83,9 @@ int runCardOn(xmas::Platform& platform, const xmas::CardOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // SIGINT, SIGTERM and SIGHUP are noted from the start, and each backend ends the card at its
+  // next step with 128 + the signal.
+  xmas::installStopSignals();
   CLI::App app{"An animated Christmas greeting card: snow, carols and a menu.", "xmascard"};
   xmas::CardOptions card;
   xmas::SdlOptions window;

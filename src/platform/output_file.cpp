@@ -18,10 +18,29 @@ std::string reason() {
 }  // namespace
 
 OutputFile::OutputFile(std::filesystem::path target) : target_(std::move(target)) {
-  std::filesystem::path folder = target_.parent_path();
+  std::error_code error;
+  // The link itself stays: the rename goes to where it points.
+  const std::filesystem::path resolved = std::filesystem::is_symlink(target_, error)
+                                             ? std::filesystem::weakly_canonical(target_, error)
+                                             : target_;
+  const std::filesystem::path place = error ? target_ : resolved;
+  struct stat existing {};
+  if (::stat(place.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    const int fd = ::open(place.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) throw OutputError("cannot write " + target_.string() + ": " + reason());
+    stream_ = ::fdopen(fd, "wb");
+    if (stream_ == nullptr) {
+      const std::string why = reason();
+      ::close(fd);
+      throw OutputError("cannot write " + target_.string() + ": " + why);
+    }
+    return;
+  }
+  renameTo_ = place;
+  std::filesystem::path folder = place.parent_path();
   if (folder.empty()) folder = ".";
   // A hidden name with the target's own in it, unique through mkstemp's six letters.
-  std::string pattern = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
+  std::string pattern = (folder / ("." + place.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) throw OutputError("cannot write " + target_.string() + ": " + reason());
   temporary_ = pattern;
@@ -61,7 +80,7 @@ void OutputFile::commit() {
     std::FILE* stream = stream_;
     stream_ = nullptr;
     if (std::fclose(stream) != 0) fail("write");
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail("write");
+    if (!temporary_.empty() && ::rename(temporary_.c_str(), renameTo_.c_str()) != 0) fail("write");
   } catch (const OutputError&) {
     abandon();
     throw;
