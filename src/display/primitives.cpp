@@ -212,24 +212,19 @@ class PageWords {
   PageWords& operator=(const PageWords&) = delete;
   ~PageWords() {
     if (top_ > bottom_) return;
-    const auto from = static_cast<size_t>(top_) * ROW_WORDS;
-    const auto to = static_cast<size_t>(bottom_ + 1) * ROW_WORDS;
-    std::fill(marks_.painted.begin() + from, marks_.painted.begin() + to, 0);
     std::fill(marks_.rowRead.begin() + top_, marks_.rowRead.begin() + bottom_ + 1, 0);
   }
 
   Page& page() { return page_; }
 
-  // The pixels of row y that are neither the border colour nor painted, word by word. A pixel
-  // painted in the border colour is marked painted as well, so each row's border pixels are
-  // read from the page once, when the fill first comes to the row.
+  // The pixels of row y that are neither the border colour nor painted, word by word. The
+  // border pixels are read from the page once, when the fill first comes to the row; painting
+  // clears the painted pixels from the row's bits (a pixel painted in the border colour
+  // included).
   using RowBits = std::array<uint64_t, ROW_WORDS>;
-  void openRow(int32_t y, RowBits& open) {
-    const auto row = static_cast<size_t>(y) * ROW_WORDS;
+  const RowBits& openRow(int32_t y) {
     if (marks_.rowRead[static_cast<size_t>(y)] == 0) readRow(y);
-    const uint64_t* notBorder = marks_.notBorder.data() + row;
-    const uint64_t* painted = marks_.painted.data() + row;
-    for (size_t w = 0; w < open.size(); ++w) open[w] = notBorder[w] & ~painted[w];
+    return marks_.open[static_cast<size_t>(y)];
   }
 
   // The first and the last pixel of the open run through x.
@@ -258,10 +253,11 @@ class PageWords {
   }
 
   void markPainted(int32_t left, int32_t right, int32_t y) {
-    uint64_t* painted = marks_.painted.data() + static_cast<size_t>(y) * ROW_WORDS;
+    RowBits& open = marks_.open[static_cast<size_t>(y)];
     const int32_t first = left / WORD_PIXELS;
     const int32_t last = right / WORD_PIXELS;
-    for (int32_t w = first; w <= last; ++w) painted[w] |= spanBits(left, right, w);
+    for (int32_t w = first; w <= last; ++w)
+      open[static_cast<size_t>(w)] &= ~spanBits(left, right, w);
   }
 
   // Calls found(x) for the first pixel of every open run of the row within left..right, left to
@@ -285,8 +281,7 @@ class PageWords {
 
  private:
   struct Marks {
-    std::vector<uint64_t> painted = std::vector<uint64_t>(size_t{ROW_WORDS} * PAGE_HEIGHT, 0);
-    std::vector<uint64_t> notBorder = std::vector<uint64_t>(size_t{ROW_WORDS} * PAGE_HEIGHT, 0);
+    std::vector<RowBits> open = std::vector<RowBits>(PAGE_HEIGHT);
     std::vector<uint8_t> rowRead = std::vector<uint8_t>(PAGE_HEIGHT, 0);
   };
   static Marks& marks() {
@@ -297,12 +292,12 @@ class PageWords {
   void readRow(int32_t y) {
     const uint8_t* planes[PLANE_COUNT];
     for (int p = 0; p < PLANE_COUNT; ++p) planes[p] = page_.planes[p].data() + y * PLANE_STRIDE;
-    uint64_t* out = marks_.notBorder.data() + static_cast<size_t>(y) * ROW_WORDS;
-    for (int32_t w = 0; w < ROW_WORDS; ++w) {
+    RowBits& out = marks_.open[static_cast<size_t>(y)];
+    for (size_t w = 0; w < out.size(); ++w) {
       uint64_t same = ~uint64_t{0};
       for (int p = 0; p < PLANE_COUNT; ++p) {
         uint64_t bits = 0;
-        std::memcpy(&bits, planes[p] + w * 8, sizeof bits);
+        std::memcpy(&bits, planes[p] + w * sizeof bits, sizeof bits);
         if constexpr (std::endian::native == std::endian::little) bits = __builtin_bswap64(bits);
         same &= bits ^ flip_[p];
       }
@@ -385,21 +380,18 @@ void floodFill(Surface& surface, Point start, uint8_t colour, uint8_t border) {
   colour = std::min(colour, uint8_t{15});
   border = std::min(border, uint8_t{15});
   PageWords page(surface.active(), border);
-  PageWords::RowBits row{};
-  PageWords::RowBits next{};
   std::vector<WidePoint> seeds{WidePoint{start.x, start.y}};
   while (!seeds.empty()) {
     const WidePoint seed = seeds.back();
     seeds.pop_back();
-    page.openRow(seed.y, row);
+    const PageWords::RowBits& row = page.openRow(seed.y);
     if ((row[static_cast<size_t>(seed.x / WORD_PIXELS)] & pixelBit(seed.x)) == 0) continue;
     const auto [left, right] = PageWords::runThrough(row, seed.x);
     fillSpan(page.page(), left, right, seed.y, colour);
     page.markPainted(left, right, seed.y);
     for (const int32_t y : {seed.y - 1, seed.y + 1}) {
       if (y < 0 || y > LAST_Y) continue;
-      page.openRow(y, next);
-      PageWords::forEachRunStart(next, left, right, [&](int32_t x) {
+      PageWords::forEachRunStart(page.openRow(y), left, right, [&](int32_t x) {
         seeds.push_back(WidePoint{x, y});
       });
     }
