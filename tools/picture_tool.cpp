@@ -3,7 +3,6 @@
 
 #include <CLI/CLI.hpp>
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -14,6 +13,7 @@
 #include "picture_quantise.h"
 #include "picture_resample.h"
 #include "picture_writer.h"
+#include "platform/output_file.h"
 #include "platform/png_file.h"
 
 namespace xmas {
@@ -65,11 +65,11 @@ LoadedPicture loadAsCard(const std::string& path) {
   return loaded;
 }
 
+// The file appears at its path only when complete; a failure leaves what was there alone.
 void writeTextFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + path);
+  OutputFile out(path);
+  out.write(text);
+  out.commit();
 }
 
 void encode(const std::string& in, const std::string& out, bool noDither) {
