@@ -192,14 +192,21 @@ uint64_t pixelBit(int32_t x) {
   return uint64_t{1} << (WORD_PIXELS - 1 - (x % WORD_PIXELS));
 }
 
-// The pixels of word w that lie in left..right.
-uint64_t spanBits(int32_t left, int32_t right, int32_t w) {
-  const int32_t start = w * WORD_PIXELS;
-  const uint64_t fromOn = left <= start ? ~uint64_t{0} : ~uint64_t{0} >> (left - start);
-  const uint64_t toOn = right >= start + WORD_PIXELS - 1
-                            ? ~uint64_t{0}
-                            : ~uint64_t{0} << (start + WORD_PIXELS - 1 - right);
-  return fromOn & toOn;
+// Calls each(w, mask) for the words w that hold pixels of left..right, left to right, with the
+// mask of those pixels: only the end words need one of their own.
+template <typename Each>
+void forSpanWords(int32_t left, int32_t right, Each each) {
+  const int32_t first = left / WORD_PIXELS;
+  const int32_t last = right / WORD_PIXELS;
+  const uint64_t firstMask = ~uint64_t{0} >> (left % WORD_PIXELS);
+  const uint64_t lastMask = ~uint64_t{0} << (WORD_PIXELS - 1 - right % WORD_PIXELS);
+  if (first == last) {
+    each(first, firstMask & lastMask);
+    return;
+  }
+  each(first, firstMask);
+  for (int32_t w = first + 1; w < last; ++w) each(w, ~uint64_t{0});
+  each(last, lastMask);
 }
 
 class PageWords {
@@ -254,10 +261,8 @@ class PageWords {
 
   void markPainted(int32_t left, int32_t right, int32_t y) {
     RowBits& open = marks_.open[static_cast<size_t>(y)];
-    const int32_t first = left / WORD_PIXELS;
-    const int32_t last = right / WORD_PIXELS;
-    for (int32_t w = first; w <= last; ++w)
-      open[static_cast<size_t>(w)] &= ~spanBits(left, right, w);
+    forSpanWords(left, right,
+                 [&open](int32_t w, uint64_t mask) { open[static_cast<size_t>(w)] &= ~mask; });
   }
 
   // Calls found(x) for the first pixel of every open run of the row within left..right, left to
@@ -265,10 +270,8 @@ class PageWords {
   template <typename Found>
   static void forEachRunStart(const RowBits& open, int32_t left, int32_t right, Found found) {
     uint64_t carry = 0;  // the pixel before this word's first was open
-    const int32_t first = left / WORD_PIXELS;
-    const int32_t last = right / WORD_PIXELS;
-    for (int32_t w = first; w <= last; ++w) {
-      const uint64_t bits = open[static_cast<size_t>(w)] & spanBits(left, right, w);
+    forSpanWords(left, right, [&](int32_t w, uint64_t mask) {
+      const uint64_t bits = open[static_cast<size_t>(w)] & mask;
       uint64_t starts = bits & ~((bits >> 1) | (carry << (WORD_PIXELS - 1)));
       carry = bits & 1;
       while (starts != 0) {
@@ -276,7 +279,7 @@ class PageWords {
         found(w * WORD_PIXELS + lead);
         starts &= ~(uint64_t{1} << (WORD_PIXELS - 1 - lead));
       }
-    }
+    });
   }
 
  private:
