@@ -147,6 +147,18 @@ TEST(Faults, APictureFifoWithoutAWriterEndsOnSigterm) {
   EXPECT_EQ(statusWithin(pid, 5), 143);
 }
 
+TEST(Faults, APictureThroughAPipeLoadsAsFromTheFile) {
+  const fs::path dir = freshFolder("pipe");
+  const std::string run = "' --headless --until 3 --shot 3=";
+  EXPECT_EQ(
+      shell(dir, "cat '" + PICTURE + "' | '" + CARD + run + "pipe.png --picture /dev/stdin").status,
+      0);
+  EXPECT_EQ(shell(dir, "'" + CARD + run + "file.png --picture '" + PICTURE + "'").status, 0);
+  const std::string shot = slurp(dir / "file.png");
+  EXPECT_GT(shot.size(), 1000u);
+  EXPECT_EQ(slurp(dir / "pipe.png"), shot);
+}
+
 TEST(Faults, AnEndlessPictureStopsAtTheFileLimit) {
   const fs::path dir = freshFolder("zero");
   const ShellRun run = shell(dir, "'" + CARD + "' --headless --picture /dev/zero --until 30");
