@@ -5,8 +5,8 @@
 
 #include "app/panels.h"
 #include "app/timing.h"
-#include "picture/picture_loader.h"
 #include "display/primitives.h"
+#include "picture/picture_loader.h"
 #include "vectext/text_renderer.h"
 
 namespace xmas {
