@@ -168,6 +168,7 @@ void HeadlessPlatform::idle() {
   stopOnFailure();
   ++milliseconds_;
   runDueTicks();
+  keepSoundCurrent();
   applyDueInput();
   takeDueShots();
   if (milliseconds_ >= untilMilliseconds_) throw ProgramExit{0};
@@ -184,6 +185,17 @@ void HeadlessPlatform::runDueTicks() {
     handler_(handlerContext_);
     runningTick_ = 0;
   }
+}
+
+// The WAV keeps up with the run: the sound before the next tick's frame and the current
+// millisecond is final, as no later change can land before either, so it is rendered and
+// written as soon as a chunk of it is due.
+void HeadlessPlatform::keepSoundCurrent() {
+  if (!speaker_) return;
+  const uint64_t final = std::min<uint64_t>(static_cast<uint64_t>(milliseconds_) * FRAMES_PER_MS,
+                                            TickTiming::frameOfTick(ticks_ + 1, AUDIO_SAMPLE_RATE));
+  if (final >= speaker_->framesRendered() + SpeakerRecorder::CHUNK_FRAMES)
+    speaker_->renderUpTo(final);
 }
 
 void HeadlessPlatform::applyDueInput() {

@@ -76,6 +76,7 @@ class HeadlessPlatform final : public Platform {
 
  private:
   void runDueTicks();
+  void keepSoundCurrent();
   void applyDueInput();
   void takeDueShots();
   void takeShot(const ShotSpec& shot);
