@@ -83,9 +83,6 @@ int runCardOn(xmas::Platform& platform, const xmas::CardOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // SIGINT, SIGTERM and SIGHUP are noted from the start, and each backend ends the card at its
-  // next step with 128 + the signal.
-  xmas::installStopSignals();
   CLI::App app{"An animated Christmas greeting card: snow, carols and a menu.", "xmascard"};
   xmas::CardOptions card;
   xmas::SdlOptions window;
@@ -119,6 +116,10 @@ int main(int argc, char** argv) {
     card.picturePath = picture.empty() ? findPicture() : picture;
     std::unique_ptr<xmas::Platform> platform;
     if (headlessMode) {
+      // SIGINT, SIGTERM and SIGHUP are noted, and the run ends at its next step with 128 + the
+      // signal and its outputs completed. The window keeps SDL's own handlers, which turn them
+      // into a quit event, until its backend looks at the noted signal too.
+      xmas::installStopSignals();
       for (const std::string& shot : shots) headless.shots.push_back(xmas::parseShotSpec(shot));
       if (!clock.empty()) headless.clock = parseClock(clock);
       platform = xmas::makeHeadlessPlatform(headless);
