@@ -383,20 +383,34 @@ void floodFill(Surface& surface, Point start, uint8_t colour, uint8_t border) {
   colour = std::min(colour, uint8_t{15});
   border = std::min(border, uint8_t{15});
   PageWords page(surface.active(), border);
-  std::vector<WidePoint> seeds{WidePoint{start.x, start.y}};
+  // A seed remembers the span it was found from: that span is painted, so the seed's own span
+  // need not look back at that part of the row it came from.
+  struct Seed {
+    int32_t x, y;
+    int32_t fromY, fromLeft, fromRight;
+  };
+  std::vector<Seed> seeds{Seed{start.x, start.y, -1, 0, -1}};
   while (!seeds.empty()) {
-    const WidePoint seed = seeds.back();
+    const Seed seed = seeds.back();
     seeds.pop_back();
     const PageWords::RowBits& row = page.openRow(seed.y);
     if ((row[static_cast<size_t>(seed.x / WORD_PIXELS)] & pixelBit(seed.x)) == 0) continue;
-    const auto [left, right] = PageWords::runThrough(row, seed.x);
+    const std::pair<int32_t, int32_t> span = PageWords::runThrough(row, seed.x);
+    const int32_t left = span.first;
+    const int32_t right = span.second;
     fillSpan(page.page(), left, right, seed.y, colour);
     page.markPainted(left, right, seed.y);
     for (const int32_t y : {seed.y - 1, seed.y + 1}) {
       if (y < 0 || y > LAST_Y) continue;
-      PageWords::forEachRunStart(page.openRow(y), left, right, [&](int32_t x) {
-        seeds.push_back(WidePoint{x, y});
-      });
+      const auto found = [&](int32_t x) { seeds.push_back(Seed{x, y, seed.y, left, right}); };
+      const PageWords::RowBits& next = page.openRow(y);
+      if (y != seed.fromY) {
+        PageWords::forEachRunStart(next, left, right, found);
+        continue;
+      }
+      if (left < seed.fromLeft) PageWords::forEachRunStart(next, left, seed.fromLeft - 1, found);
+      if (right > seed.fromRight)
+        PageWords::forEachRunStart(next, seed.fromRight + 1, right, found);
     }
   }
 }
