@@ -1,5 +1,5 @@
 // The surface's hot paths: the page copy of every snow pass against memcpy of the same bytes,
-// a whole-page fill, a pass of flake pixels and picture-strip puts.
+// a whole-page fill, flood fills, a pass of flake pixels and picture-strip puts.
 
 #include <benchmark/benchmark.h>
 
@@ -55,6 +55,31 @@ void BM_FillBoxWholePage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FillBoxWholePage);
+
+// A flood fill of the whole empty page against one inside a 10 x 10 box: the small fill must
+// cost in proportion to its area, not the page's. The whole-page fillBox above is the baseline.
+void BM_FloodFillWholePage(benchmark::State& state) {
+  auto s = cardSurface();
+  uint8_t colour = 1;
+  for (auto _ : state) {
+    xmas::floodFill(*s, xmas::Point{320, 175}, colour, 15);
+    colour = static_cast<uint8_t>(colour % 14 + 1);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_FloodFillWholePage);
+
+void BM_FloodFillSmallBox(benchmark::State& state) {
+  auto s = cardSurface();
+  xmas::drawBox(*s, 300, 170, 311, 181, 15);
+  uint8_t colour = 1;
+  for (auto _ : state) {
+    xmas::floodFill(*s, xmas::Point{305, 175}, colour, 15);
+    colour = static_cast<uint8_t>(colour % 14 + 1);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_FloodFillSmallBox);
 
 // Four pixels for each of 200 flakes, spread over the page as the snow is.
 void BM_SetPixel800(benchmark::State& state) {

@@ -21,6 +21,8 @@ if [ -z "${DISPLAY:-}" ]; then
   done
 fi
 
+# Under the sanitizers leak checking stays on, with the system libraries' own leaks suppressed.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:fast_unwind_on_malloc=0}"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 
 # The static site in real headless Chromium, against this build's native card.

@@ -39,14 +39,21 @@ const CLI::Validator CARD_SECONDS(
     },
     "SECONDS");
 
-// HH:MM:SS.cc
+// Exactly HH:MM:SS.cc, two digits each: no signs, blanks or short fields.
 TimeOfDay parseClock(const std::string& text) {
-  unsigned h = 0, m = 0, sec = 0, c = 0;
-  char tail = 0;
-  if (std::sscanf(text.c_str(), "%2u:%2u:%2u.%2u%c", &h, &m, &sec, &c, &tail) != 4 || h > 23 ||
-      m > 59 || sec > 59 || c > 99) {
-    throw std::invalid_argument("--clock wants HH:MM:SS.cc, not \"" + text + "\"");
-  }
+  const auto bad = [&text] {
+    return std::invalid_argument("--clock wants HH:MM:SS.cc, two digits each, not \"" + text +
+                                 "\"");
+  };
+  if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') throw bad();
+  const auto field = [&](size_t at) {
+    const char tens = text[at];
+    const char ones = text[at + 1];
+    if (tens < '0' || tens > '9' || ones < '0' || ones > '9') throw bad();
+    return static_cast<unsigned>((tens - '0') * 10 + (ones - '0'));
+  };
+  const unsigned h = field(0), m = field(3), sec = field(6), c = field(9);
+  if (h > 23 || m > 59 || sec > 59) throw bad();
   return {static_cast<uint8_t>(h), static_cast<uint8_t>(m), static_cast<uint8_t>(sec),
           static_cast<uint8_t>(c)};
 }

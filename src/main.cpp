@@ -21,6 +21,7 @@
 #include "music/music_queue.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/sdl/sdl_platform.h"
+#include "platform/stop_signals.h"
 #include "platform/video/video_encoder.h"
 
 namespace {
@@ -102,6 +103,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<xmas::VideoEncoder> video;
   try {
     line.card.picturePath = line.picture.empty() ? findPicture() : line.picture;
+    // SIGINT, SIGTERM and SIGHUP are noted, and the run ends where the card next waits or
+    // steps, with 128 + the signal and its outputs completed.
+    xmas::installStopSignals();
     std::unique_ptr<xmas::Platform> platform;
     if (line.headlessMode) {
       if (!line.videoPath.empty()) video = recordVideo(line);

@@ -3,7 +3,6 @@
 
 #include <CLI/CLI.hpp>
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -26,6 +25,13 @@ struct PictureFault {
   std::string text;
 };
 
+// The message, then the error's details: "File not found (xmas.ddr: No such file or directory)".
+std::string describe(const CardError& e) {
+  std::string text(e.message());
+  for (const std::string& detail : e.details()) text += " (" + detail + ")";
+  return text;
+}
+
 struct LoadedPicture {
   std::unique_ptr<Surface> surface = std::make_unique<Surface>();
   int records = 0;
@@ -39,14 +45,22 @@ LoadedPicture loadAsCard(const std::string& path) {
   try {
     file = openPictureFile(path);
   } catch (const CardError& e) {
-    throw PictureFault{std::string(e.message())};
+    throw PictureFault{describe(e)};
   }
   PictureRecordReader records(file);
   try {
     drawPicture(*loaded.surface, records);
-  } catch (const CardError& e) {
-    throw PictureFault{"record " + std::to_string(records.recordNumber()) + " (line " +
-                       std::to_string(records.lineNumber()) + "): " + std::string(e.message())};
+  } catch (CardError& e) {
+    if (std::string hint = imageHint(path, records.firstBytes()); !hint.empty())
+      e.addDetail(std::move(hint));
+    // The end of the file is a place of its own: after the last record, not in it.
+    const std::string where = e.code() == ErrorCode::InputPastEndOfFile
+                                  ? "the file ends at line " + std::to_string(records.lastLine()) +
+                                        " after " + std::to_string(records.recordNumber()) +
+                                        (records.recordNumber() == 1 ? " record" : " records")
+                                  : "record " + std::to_string(records.recordNumber()) + " (line " +
+                                        std::to_string(records.lineNumber()) + ")";
+    throw PictureFault{where + ": " + describe(e)};
   }
   loaded.records = records.recordNumber();
   return loaded;

@@ -47,6 +47,8 @@ void showInTextMode(Surface& s, const std::string& line) {
 void reportFatalError(Card& card, const CardError& error) {
   const std::string line = errorLine(error);
   std::fprintf(stderr, "\n%s\n%s\n", line.c_str(), HIT_ANY_KEY.data());
+  for (const std::string& detail : error.details())
+    std::fprintf(stderr, "xmascard: %s\n", detail.c_str());
   if (card.surface.inCardMode()) {
     showInCardMode(card.surface, line);
   } else {

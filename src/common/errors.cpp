@@ -30,4 +30,10 @@ void raise(ErrorCode code, CodePosition where) {
   throw CardError(code, where);
 }
 
+void raise(ErrorCode code, std::string detail, CodePosition where) {
+  CardError error(code, where);
+  error.addDetail(std::move(detail));
+  throw error;
+}
+
 }  // namespace xmas

@@ -3,7 +3,10 @@
 
 #include <cstdint>
 #include <exception>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace xmas {
 
@@ -45,12 +48,21 @@ class CardError : public std::exception {
   // The code position that raised it, for the fatal report.
   const CodePosition& where() const { return where_; }
 
+  // Lines for the error output after the fixed report, saying what the message cannot: the
+  // file and the system's reason, the limit a picture file passed, a hint.
+  const std::vector<std::string>& details() const { return details_; }
+  void addDetail(std::string line) { details_.push_back(std::move(line)); }
+
  private:
   ErrorCode code_;
   CodePosition where_;
+  std::vector<std::string> details_;
 };
 
 [[noreturn]] void raise(ErrorCode code, CodePosition where = CodePosition::current());
+// The same with one line of detail.
+[[noreturn]] void raise(ErrorCode code, std::string detail,
+                        CodePosition where = CodePosition::current());
 
 // Thrown to end the program normally from deep inside the card flow (the exit choice, a closed
 // window, the end of a headless run). main catches it and returns the status.

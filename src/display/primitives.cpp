@@ -1,7 +1,9 @@
 #include "display/primitives.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "common/errors.h"
@@ -177,6 +179,145 @@ void placeFromTo(Surface& surface, int16_t x1, int16_t y1, int16_t x2, int16_t y
   placeCurrentPoint(surface, Point{x2, y2});
 }
 
+// The flood fill works on 64 pixels at a time: a row is ten words, pixel 64w + i in bit 63 - i
+// of word w, which is the planes' own bit order read as big-endian words. The marks of the
+// pixels already painted stay apart from the page (a fill colour that differs from the border
+// must not be taken up again); they live in one buffer per thread, and only the rows a fill
+// reached are cleared afterwards, so that a fill costs in proportion to what it fills.
+constexpr int32_t WORD_PIXELS = 64;
+constexpr int32_t ROW_WORDS = PAGE_WIDTH / WORD_PIXELS;
+static_assert(ROW_WORDS * WORD_PIXELS == PAGE_WIDTH && ROW_WORDS * 8 <= PLANE_STRIDE);
+
+uint64_t pixelBit(int32_t x) {
+  return uint64_t{1} << (WORD_PIXELS - 1 - (x % WORD_PIXELS));
+}
+
+// Calls each(w, mask) for the words w that hold pixels of left..right, left to right, with the
+// mask of those pixels: only the end words need one of their own.
+template <typename Each>
+void forSpanWords(int32_t left, int32_t right, Each each) {
+  const int32_t first = left / WORD_PIXELS;
+  const int32_t last = right / WORD_PIXELS;
+  const uint64_t firstMask = ~uint64_t{0} >> (left % WORD_PIXELS);
+  const uint64_t lastMask = ~uint64_t{0} << (WORD_PIXELS - 1 - right % WORD_PIXELS);
+  if (first == last) {
+    each(first, firstMask & lastMask);
+    return;
+  }
+  each(first, firstMask);
+  for (int32_t w = first + 1; w < last; ++w) each(w, ~uint64_t{0});
+  each(last, lastMask);
+}
+
+class PageWords {
+ public:
+  PageWords(Page& page, uint8_t border) : page_(page), marks_(marks()) {
+    for (int p = 0; p < PLANE_COUNT; ++p)
+      flip_[p] = ((border >> p) & 1) != 0 ? uint64_t{0} : ~uint64_t{0};
+  }
+  PageWords(const PageWords&) = delete;
+  PageWords& operator=(const PageWords&) = delete;
+  ~PageWords() {
+    if (top_ > bottom_) return;
+    std::fill(marks_.rowRead.begin() + top_, marks_.rowRead.begin() + bottom_ + 1, 0);
+  }
+
+  Page& page() { return page_; }
+
+  // The pixels of row y that are neither the border colour nor painted, word by word. The
+  // border pixels are read from the page once, when the fill first comes to the row; painting
+  // clears the painted pixels from the row's bits (a pixel painted in the border colour
+  // included).
+  using RowBits = std::array<uint64_t, ROW_WORDS>;
+  const RowBits& openRow(int32_t y) {
+    if (marks_.rowRead[static_cast<size_t>(y)] == 0) readRow(y);
+    return marks_.open[static_cast<size_t>(y)];
+  }
+
+  // The first and the last pixel of the open run through x.
+  static std::pair<int32_t, int32_t> runThrough(const RowBits& open, int32_t x) {
+    const int32_t home = x / WORD_PIXELS;
+    const int32_t within = x % WORD_PIXELS;
+    // Pixel x moved to bit 0: the run leftwards counts as trailing ones.
+    int32_t w = home;
+    int run = std::countr_one(open[static_cast<size_t>(w)] >> (WORD_PIXELS - 1 - within));
+    int32_t left = x - run + 1;
+    while (run == WORD_PIXELS || (left == w * WORD_PIXELS && w > 0)) {
+      if (w == 0) break;
+      --w;
+      run = std::countr_one(open[static_cast<size_t>(w)]);
+      left = (w + 1) * WORD_PIXELS - run;
+    }
+    w = home;
+    run = std::countl_one(open[static_cast<size_t>(w)] << within);
+    int32_t right = x + run - 1;
+    while (right == (w + 1) * WORD_PIXELS - 1 && w < ROW_WORDS - 1) {
+      ++w;
+      run = std::countl_one(open[static_cast<size_t>(w)]);
+      right = w * WORD_PIXELS + run - 1;
+    }
+    return {left, right};
+  }
+
+  void markPainted(int32_t left, int32_t right, int32_t y) {
+    RowBits& open = marks_.open[static_cast<size_t>(y)];
+    forSpanWords(left, right,
+                 [&open](int32_t w, uint64_t mask) { open[static_cast<size_t>(w)] &= ~mask; });
+  }
+
+  // Calls found(x) for the first pixel of every open run of the row within left..right, left to
+  // right; a run that starts before left is found at left.
+  template <typename Found>
+  static void forEachRunStart(const RowBits& open, int32_t left, int32_t right, Found found) {
+    uint64_t carry = 0;  // the pixel before this word's first was open
+    forSpanWords(left, right, [&](int32_t w, uint64_t mask) {
+      const uint64_t bits = open[static_cast<size_t>(w)] & mask;
+      uint64_t starts = bits & ~((bits >> 1) | (carry << (WORD_PIXELS - 1)));
+      carry = bits & 1;
+      while (starts != 0) {
+        const int lead = std::countl_zero(starts);
+        found(w * WORD_PIXELS + lead);
+        starts &= ~(uint64_t{1} << (WORD_PIXELS - 1 - lead));
+      }
+    });
+  }
+
+ private:
+  struct Marks {
+    std::vector<RowBits> open = std::vector<RowBits>(PAGE_HEIGHT);
+    std::vector<uint8_t> rowRead = std::vector<uint8_t>(PAGE_HEIGHT, 0);
+  };
+  static Marks& marks() {
+    thread_local Marks kept;
+    return kept;
+  }
+
+  void readRow(int32_t y) {
+    const uint8_t* planes[PLANE_COUNT];
+    for (int p = 0; p < PLANE_COUNT; ++p) planes[p] = page_.planes[p].data() + y * PLANE_STRIDE;
+    RowBits& out = marks_.open[static_cast<size_t>(y)];
+    for (size_t w = 0; w < out.size(); ++w) {
+      uint64_t same = ~uint64_t{0};
+      for (int p = 0; p < PLANE_COUNT; ++p) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, planes[p] + w * sizeof bits, sizeof bits);
+        if constexpr (std::endian::native == std::endian::little) bits = __builtin_bswap64(bits);
+        same &= bits ^ flip_[p];
+      }
+      out[w] = ~same;
+    }
+    marks_.rowRead[static_cast<size_t>(y)] = 1;
+    top_ = std::min(top_, y);
+    bottom_ = std::max(bottom_, y);
+  }
+
+  Page& page_;
+  Marks& marks_;
+  uint64_t flip_[PLANE_COUNT] = {};  // a plane's bits turned so that the border's read as 1
+  int32_t top_ = PAGE_HEIGHT;
+  int32_t bottom_ = -1;
+};
+
 }  // namespace
 
 int16_t getPixel(const Surface& surface, int16_t x, int16_t y) {
@@ -241,32 +382,35 @@ void floodFill(Surface& surface, Point start, uint8_t colour, uint8_t border) {
   if (!onPage(start.x, start.y)) return;
   colour = std::min(colour, uint8_t{15});
   border = std::min(border, uint8_t{15});
-  Page& page = surface.active();
-  // Each pixel is painted once: the painted marks keep a fill colour that differs from the
-  // border from being taken up again, and bound the seed stack by the size of the page.
-  std::vector<bool> painted(static_cast<size_t>(PAGE_WIDTH) * PAGE_HEIGHT, false);
-  auto open = [&](int32_t x, int32_t y) {
-    return !painted[static_cast<size_t>(y * PAGE_WIDTH + x)] && pixelAt(page, x, y) != border;
+  PageWords page(surface.active(), border);
+  // A seed remembers the span it was found from: that span is painted, so the seed's own span
+  // need not look back at that part of the row it came from.
+  struct Seed {
+    int32_t x, y;
+    int32_t fromY, fromLeft, fromRight;
   };
-  std::vector<WidePoint> seeds{WidePoint{start.x, start.y}};
+  std::vector<Seed> seeds{Seed{start.x, start.y, -1, 0, -1}};
   while (!seeds.empty()) {
-    const WidePoint seed = seeds.back();
+    const Seed seed = seeds.back();
     seeds.pop_back();
-    if (!open(seed.x, seed.y)) continue;
-    int32_t left = seed.x;
-    int32_t right = seed.x;
-    while (left > 0 && open(left - 1, seed.y)) --left;
-    while (right < LAST_X && open(right + 1, seed.y)) ++right;
-    fillSpan(page, left, right, seed.y, colour);
-    std::fill_n(painted.begin() + seed.y * PAGE_WIDTH + left, right - left + 1, true);
+    const PageWords::RowBits& row = page.openRow(seed.y);
+    if ((row[static_cast<size_t>(seed.x / WORD_PIXELS)] & pixelBit(seed.x)) == 0) continue;
+    const std::pair<int32_t, int32_t> span = PageWords::runThrough(row, seed.x);
+    const int32_t left = span.first;
+    const int32_t right = span.second;
+    fillSpan(page.page(), left, right, seed.y, colour);
+    page.markPainted(left, right, seed.y);
     for (const int32_t y : {seed.y - 1, seed.y + 1}) {
       if (y < 0 || y > LAST_Y) continue;
-      bool inRun = false;
-      for (int32_t x = left; x <= right; ++x) {
-        const bool isOpen = open(x, y);
-        if (isOpen && !inRun) seeds.push_back(WidePoint{x, y});
-        inRun = isOpen;
+      const auto found = [&](int32_t x) { seeds.push_back(Seed{x, y, seed.y, left, right}); };
+      const PageWords::RowBits& next = page.openRow(y);
+      if (y != seed.fromY) {
+        PageWords::forEachRunStart(next, left, right, found);
+        continue;
       }
+      if (left < seed.fromLeft) PageWords::forEachRunStart(next, left, seed.fromLeft - 1, found);
+      if (right > seed.fromRight)
+        PageWords::forEachRunStart(next, seed.fromRight + 1, right, found);
     }
   }
 }

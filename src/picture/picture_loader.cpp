@@ -1,6 +1,9 @@
 #include "picture/picture_loader.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -48,13 +51,26 @@ std::filebuf openPictureFile(const std::string& fileName) {
   std::filebuf file;
   std::error_code error;
   const std::filesystem::path path(fileName);
-  if (!std::filesystem::is_directory(path, error) &&
-      file.open(path, std::ios::in | std::ios::binary))
-    return file;
-  const std::filesystem::path directory = path.parent_path();
-  if (!directory.empty() && !std::filesystem::is_directory(directory, error))
-    raise(ErrorCode::PathNotFound);
-  raise(ErrorCode::FileNotFound);
+  errno = 0;
+  const bool directory = std::filesystem::is_directory(path, error);
+  if (!directory && file.open(path, std::ios::in | std::ios::binary)) return file;
+  const std::string reason = directory    ? std::strerror(EISDIR)
+                             : errno != 0 ? std::strerror(errno)
+                                          : "cannot be opened";
+  const std::filesystem::path folder = path.parent_path();
+  if (!folder.empty() && !std::filesystem::is_directory(folder, error))
+    raise(ErrorCode::PathNotFound, fileName + ": " + reason);
+  raise(ErrorCode::FileNotFound, fileName + ": " + reason);
+}
+
+std::string imageHint(const std::string& fileName, std::string_view bytes) {
+  const bool image =
+      bytes.starts_with("\x89PNG\r\n") || bytes.starts_with("\xff\xd8\xff") ||
+      bytes.starts_with("GIF87a") || bytes.starts_with("GIF89a") ||
+      (bytes.size() >= 12 && bytes.starts_with("RIFF") && bytes.substr(8, 4) == "WEBP");
+  if (!image) return {};
+  return fileName +
+         " is an image, not a picture file: make one with xmascard-picture encode IMAGE OUT.ddr";
 }
 
 void drawPicture(Surface& surface, PictureRecordReader& records, LoadProgress progress) {
@@ -67,9 +83,31 @@ void drawPicture(Surface& surface, PictureRecordReader& records, LoadProgress pr
 }
 
 void loadPicture(Surface& surface, const std::string& fileName, LoadProgress progress) {
-  std::filebuf file = openPictureFile(fileName);
-  PictureRecordReader records(file);
-  drawPicture(surface, records, progress);
+  std::unique_ptr<std::streambuf> input;
+  if (surface.platform != nullptr) {
+    try {
+      input = surface.platform->openInputFile(fileName, [&progress] { progress(); });
+    } catch (const InputFileError& e) {
+      raise(e.folderMissing() ? ErrorCode::PathNotFound : ErrorCode::FileNotFound,
+            fileName + ": " + e.what());
+    }
+  }
+  if (!input) input = std::make_unique<std::filebuf>(openPictureFile(fileName));
+  PictureRecordReader records(*input);
+  try {
+    drawPicture(surface, records, progress);
+  } catch (const InputFileError& e) {
+    // What the bytes read so far have drawn stays; the file ends here.
+    raise(ErrorCode::InputPastEndOfFile, fileName + ": " + e.what());
+  } catch (CardError& e) {
+    try {
+      if (std::string hint = imageHint(fileName, records.firstBytes()); !hint.empty())
+        e.addDetail(std::move(hint));
+    } catch (const InputFileError&) {
+      // the first bytes cannot be read on: no hint
+    }
+    throw;
+  }
 }
 
 void loadPictureBytes(Surface& surface, std::string_view bytes) {

@@ -32,7 +32,10 @@ struct LoadProgress {
 constexpr int PROGRESS_RECORDS = 256;
 
 // Draws the picture file onto the active page. Errors: "File not found", "Path not found",
-// "Input past end of file", "Illegal function call", "Overflow".
+// "Input past end of file", "Illegal function call", "Overflow", "Out of memory" (a limit of
+// picture_record.h passed). The file comes through the surface's platform when it has one;
+// while the platform's read waits for bytes, progress is called. A file error carries the
+// file and the system's reason as detail, and a failing file that is an image says so.
 void loadPicture(Surface& surface, const std::string& fileName, LoadProgress progress = {});
 // The same from bytes already in memory (the fuzzer and the tools).
 void loadPictureBytes(Surface& surface, std::string_view bytes);
@@ -40,6 +43,9 @@ void loadPictureBytes(Surface& surface, std::string_view bytes);
 // The file opened for reading: "Path not found" when its directory is missing, otherwise
 // "File not found" when it cannot be opened as a file.
 std::filebuf openPictureFile(const std::string& fileName);
+// "FILE is an image, not a picture file: ..." when the bytes start as a PNG, JPEG, GIF or WebP
+// image does, otherwise empty.
+std::string imageHint(const std::string& fileName, std::string_view firstBytes);
 // Reads the five strips from records and puts each on the active page as it completes.
 // "Illegal function call" also for a record that would store outside the strip buffer.
 void drawPicture(Surface& surface, PictureRecordReader& records, LoadProgress progress = {});

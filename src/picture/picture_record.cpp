@@ -1,5 +1,7 @@
 #include "picture/picture_record.h"
 
+#include <string>
+
 #include "common/errors.h"
 
 namespace xmas {
@@ -20,6 +22,11 @@ int PictureRecordReader::peek() {
     ended_ = true;  // nothing after it is ever read
     return END;
   }
+  if (consumed_ == MAX_PICTURE_FILE_BYTES) {
+    raise(ErrorCode::OutOfMemory, "the picture file is longer than the limit of " +
+                                      std::to_string(MAX_PICTURE_FILE_BYTES / (1024 * 1024)) +
+                                      " MiB");
+  }
   return byte;
 }
 
@@ -28,7 +35,19 @@ void PictureRecordReader::advance() {
   const int byte = peek();
   if (byte == CR || (byte == LF && !lastWasCr_)) ++line_;
   lastWasCr_ = byte == CR;
+  lastWasLineEnd_ = byte == CR || byte == LF;
+  if (firstCount_ < sizeof first_) first_[firstCount_++] = static_cast<char>(byte);
+  ++consumed_;
   source_.sbumpc();
+}
+
+std::string_view PictureRecordReader::firstBytes() {
+  while (firstCount_ < sizeof first_) {
+    const auto c = source_.sbumpc();
+    if (c == std::streambuf::traits_type::eof()) break;
+    first_[firstCount_++] = std::streambuf::traits_type::to_char_type(c);
+  }
+  return {first_, firstCount_};
 }
 
 std::string_view PictureRecordReader::readRecord() {
@@ -52,6 +71,11 @@ std::string_view PictureRecordReader::readRecord() {
     afterDroppedLf = c == LF;
     if (c == LF || c == 0) continue;
     if (text_.empty()) recordLine_ = line_;
+    if (text_.size() == MAX_RECORD_BYTES) {
+      raise(ErrorCode::OutOfMemory, "picture record " + std::to_string(recordNumber_) +
+                                        " is longer than the limit of " +
+                                        std::to_string(MAX_RECORD_BYTES / 1024) + " KiB");
+    }
     text_ += static_cast<char>(c);
   }
   std::string_view text = text_;

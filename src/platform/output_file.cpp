@@ -15,15 +15,50 @@ std::string reason() {
   return std::strerror(errno);
 }
 
+// "cannot WHAT PATH: WHY", built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on a
+// chain of operator+ that starts with a literal.
+OutputError failure(const std::string& what, const std::filesystem::path& path,
+                    const std::string& why) {
+  std::string message = "cannot ";
+  message += what;
+  message += ' ';
+  message += path.string();
+  message += ": ";
+  message += why;
+  return OutputError(message);
+}
+
 }  // namespace
 
 OutputFile::OutputFile(std::filesystem::path target) : target_(std::move(target)) {
-  std::filesystem::path folder = target_.parent_path();
+  std::error_code error;
+  // The link itself stays: the rename goes to where it points.
+  const std::filesystem::path resolved = std::filesystem::is_symlink(target_, error)
+                                             ? std::filesystem::weakly_canonical(target_, error)
+                                             : target_;
+  const std::filesystem::path place = error ? target_ : resolved;
+  struct stat existing {};
+  if (::stat(place.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    const int fd = ::open(place.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) throw failure("write", target_, reason());
+    stream_ = ::fdopen(fd, "wb");
+    if (stream_ == nullptr) {
+      const std::string why = reason();
+      ::close(fd);
+      throw failure("write", target_, why);
+    }
+    return;
+  }
+  renameTo_ = place;
+  std::filesystem::path folder = place.parent_path();
   if (folder.empty()) folder = ".";
   // A hidden name with the target's own in it, unique through mkstemp's six letters.
-  std::string pattern = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
+  std::string name = ".";
+  name += place.filename().string();
+  name += ".XXXXXX";
+  std::string pattern = (folder / name).string();
   const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) throw OutputError("cannot write " + target_.string() + ": " + reason());
+  if (fd < 0) throw failure("write", target_, reason());
   temporary_ = pattern;
   // mkstemp makes the file 0600; an output is an ordinary file, readable as the umask allows.
   const mode_t mask = ::umask(0);
@@ -34,7 +69,7 @@ OutputFile::OutputFile(std::filesystem::path target) : target_(std::move(target)
     const std::string why = reason();
     ::close(fd);
     ::unlink(temporary_.c_str());
-    throw OutputError("cannot write " + target_.string() + ": " + why);
+    throw failure("write", target_, why);
   }
 }
 
@@ -43,7 +78,7 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::fail(const std::string& what) const {
-  throw OutputError("cannot " + what + " " + target_.string() + ": " + reason());
+  throw failure(what, target_, reason());
 }
 
 void OutputFile::write(const void* data, size_t size) {
@@ -61,7 +96,7 @@ void OutputFile::commit() {
     std::FILE* stream = stream_;
     stream_ = nullptr;
     if (std::fclose(stream) != 0) fail("write");
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail("write");
+    if (!temporary_.empty() && ::rename(temporary_.c_str(), renameTo_.c_str()) != 0) fail("write");
   } catch (const OutputError&) {
     abandon();
     throw;

@@ -2,7 +2,9 @@
 // An output file that appears at its path only when it is complete. It is written under a
 // temporary name in the target's own folder (so the rename stays on one file system) and
 // renamed into place by commit(); a file left uncommitted is removed, and nothing we did not
-// create is ever removed.
+// create is ever removed. A target that exists and is not a regular file (a terminal, a pipe,
+// /dev/null, a device) is written in place: renaming over it would replace it. A symbolic link
+// is followed, so that the file it points to is the one replaced.
 
 #include <cstdio>
 #include <filesystem>
@@ -26,7 +28,7 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   const std::filesystem::path& target() const { return target_; }
-  // Where the bytes go until commit(); a library that opens files by name may write here.
+  // Where the bytes go until commit() (empty when the target is written in place).
   const std::filesystem::path& temporaryPath() const { return temporary_; }
   // The open temporary file, for writing through stdio; null after commit() or abandon().
   std::FILE* stream() const { return stream_; }
@@ -49,6 +51,7 @@ class OutputFile {
  private:
   std::filesystem::path target_;
   std::filesystem::path temporary_;
+  std::filesystem::path renameTo_;  // the target, or where its link points
   std::FILE* stream_ = nullptr;
   bool committed_ = false;
 };

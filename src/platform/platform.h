@@ -6,6 +6,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <streambuf>
 #include <string>
 
 namespace xmas {
@@ -66,6 +70,21 @@ enum class CardEvent {
   PhraseStep,  // value: the phrase step queued
 };
 
+// A file that cannot be opened for reading: what() is the system's reason.
+class InputFileError : public std::runtime_error {
+ public:
+  InputFileError(const std::string& reason, bool folderMissing)
+      : std::runtime_error(reason), folderMissing_(folderMissing) {}
+  // The file's folder does not exist.
+  bool folderMissing() const { return folderMissing_; }
+
+ private:
+  bool folderMissing_;
+};
+
+// Called again and again while a file read waits for bytes; it may throw to end the read.
+using InputWait = std::function<void()>;
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -123,6 +142,15 @@ class Platform {
   virtual void toneEntryTaken(bool /*counted*/, uint16_t /*ticks*/, uint16_t /*divisor*/) {}
   // Card events (trace, pass shots).
   virtual void cardEvent(CardEvent /*event*/, int /*value*/) {}
+
+  // File input: the file opened for reading, byte by byte to its end. A read that has to wait
+  // (a pipe or a FIFO with nothing written yet) calls wait() every few milliseconds, and ends
+  // when the platform is asked to stop. Throws InputFileError. Null leaves the file to the
+  // standard library, which may block while it waits.
+  virtual std::unique_ptr<std::streambuf> openInputFile(const std::string& /*path*/,
+                                                        InputWait /*wait*/) {
+    return nullptr;
+  }
 };
 
 // Holds the tick off for the lifetime of the guard.

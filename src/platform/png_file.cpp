@@ -2,8 +2,12 @@
 
 #include <png.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
+
+#include "platform/output_file.h"
 
 namespace xmas {
 
@@ -35,8 +39,15 @@ void writePng(const std::string& path, int width, int height, std::span<const ui
   png.image.width = static_cast<png_uint_32>(width);
   png.image.height = static_cast<png_uint_32>(height);
   png.image.format = format;
-  if (!png_image_write_to_file(&png.image, path.c_str(), 0, pixels.data(), 0, nullptr))
+  // libpng's own file writer removes the path when it fails, whatever was there: the image
+  // goes to a file of our own instead, renamed into place only when complete.
+  OutputFile file(path);
+  errno = 0;
+  if (!png_image_write_to_stdio(&png.image, file.stream(), 0, pixels.data(), 0, nullptr)) {
+    if (errno != 0) file.fail("write");
     fail(path, "cannot write", png.image.message);
+  }
+  file.commit();
 }
 
 }  // namespace
@@ -53,6 +64,16 @@ RgbImage readPng(const std::string& path) {
   PngImage png;
   if (!png_image_begin_read_from_file(&png.image, path.c_str()))
     fail(path, "cannot read", png.image.message);
+  // The header alone can claim any size: refuse a huge one before allocating for it.
+  const uint64_t width = png.image.width;
+  const uint64_t height = png.image.height;
+  if (width > MAX_PNG_SIDE || height > MAX_PNG_SIDE || width * height > MAX_PNG_PIXELS) {
+    fail(path, "cannot read",
+         ("the image is " + std::to_string(width) + " x " + std::to_string(height) +
+          " pixels, more than " + std::to_string(MAX_PNG_SIDE) + " on a side or " +
+          std::to_string(MAX_PNG_PIXELS / (1024 * 1024)) + " megapixels")
+             .c_str());
+  }
   png.image.format = PNG_FORMAT_RGB;
   RgbImage out;
   out.width = static_cast<int>(png.image.width);

@@ -2,7 +2,12 @@
 
 #include <sndfile.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
+
+#include "platform/output_file.h"
 
 namespace xmas {
 
@@ -47,6 +52,50 @@ void writeWavMono16(const std::string& path, int sampleRate, std::span<const int
   if (sf_write_short(file.get(), samples.data(), count) != count)
     fail("cannot write", path, file.get());
   if (file.close() != 0) throw std::runtime_error("cannot write " + path + ": close failed");
+}
+
+struct WavStream::State {
+  OutputFile file;
+  SNDFILE* sound = nullptr;
+  explicit State(const std::string& path) : file(path) {}
+  ~State() {
+    if (sound != nullptr) sf_close(sound);
+  }
+  [[noreturn]] void fail(int error) const {
+    // libsndfile keeps errno from the failing write; its own message is the fallback.
+    throw OutputError("cannot write " + file.target().string() + ": " +
+                      (error != 0 ? std::strerror(error) : sf_strerror(sound)));
+  }
+};
+
+WavStream::WavStream(const std::string& path, int sampleRate)
+    : state_(std::make_unique<State>(path)) {
+  SF_INFO info{};
+  info.samplerate = sampleRate;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  errno = 0;
+  state_->sound = sf_open_fd(::fileno(state_->file.stream()), SFM_WRITE, &info, SF_FALSE);
+  if (state_->sound == nullptr) state_->fail(errno);
+  sf_command(state_->sound, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
+}
+
+WavStream::~WavStream() = default;
+
+void WavStream::write(std::span<const int16_t> samples) {
+  if (samples.empty()) return;
+  const auto count = static_cast<sf_count_t>(samples.size());
+  errno = 0;
+  if (state_->sound == nullptr || sf_write_short(state_->sound, samples.data(), count) != count)
+    state_->fail(errno);
+}
+
+void WavStream::finish() {
+  errno = 0;
+  SNDFILE* sound = state_->sound;
+  state_->sound = nullptr;
+  if (sound == nullptr || sf_close(sound) != 0) state_->fail(errno);
+  state_->file.commit();
 }
 
 WavSound readWav16(const std::string& path) {

@@ -3,6 +3,7 @@
 // std::runtime_error naming the file and the cause.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -10,6 +11,25 @@
 namespace xmas {
 
 void writeWavMono16(const std::string& path, int sampleRate, std::span<const int16_t> samples);
+
+// A mono 16-bit WAV written as the samples come, under a temporary name until finish() renames
+// it into place. The header is rewritten after every write, so that the file is a true WAV of
+// what it holds at every moment. Failures throw OutputError naming the file and the reason;
+// a file never finished is removed.
+class WavStream {
+ public:
+  WavStream(const std::string& path, int sampleRate);
+  ~WavStream();
+  WavStream(const WavStream&) = delete;
+  WavStream& operator=(const WavStream&) = delete;
+
+  void write(std::span<const int16_t> samples);
+  void finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 struct WavSound {
   int sampleRate = 0;

@@ -11,11 +11,18 @@ namespace xmas {
 
 namespace {
 
-// "c<colour> s<size>". The colour goes in as its low 8 bits, the only part the colour command
-// uses, so that a colour of five digits cannot end the number early and fail the prefix; the
-// size keeps its sign, so a negative size fails like any other outside 1..255.
+// "c<colour> s<size>". No sign is written for the colour: it goes in as the low 8 bits of its
+// magnitude (-4 gives "c4"), the only part the colour command uses, so that a colour of five
+// digits cannot end the number early and fail the prefix; the size keeps its sign, so a
+// negative size fails like any other outside 1..255.
 std::string textPrefix(int16_t colour, int16_t size) {
-  return "c" + std::to_string(colour & 0xFF) + " s" + std::to_string(size);
+  const int magnitude = colour < 0 ? -int{colour} : int{colour};
+  // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on a chain of operator+.
+  std::string prefix = "c";
+  prefix += std::to_string(magnitude & 0xFF);
+  prefix += " s";
+  prefix += std::to_string(size);
+  return prefix;
 }
 
 // Reading the origin's pixel and writing it back moves the pen there, fractions one half,

@@ -269,5 +269,109 @@ TEST(FloodFill, WithoutABorderFillsThePageAndOnABorderPixelNothing) {
   EXPECT_EQ(getPixel(*s, 5, 5), 9);
 }
 
+// The pixels a fill must paint: the four-connected region of non-border pixels around the start,
+// found one pixel at a time.
+std::vector<std::pair<int16_t, int16_t>> regionAround(const Surface& s, Point start,
+                                                      uint8_t border) {
+  std::vector<std::pair<int16_t, int16_t>> region;
+  std::vector<bool> seen(size_t{PAGE_WIDTH} * PAGE_HEIGHT, false);
+  std::vector<std::pair<int16_t, int16_t>> todo{{start.x, start.y}};
+  while (!todo.empty()) {
+    const auto [x, y] = todo.back();
+    todo.pop_back();
+    if (x < 0 || x >= PAGE_WIDTH || y < 0 || y >= PAGE_HEIGHT) continue;
+    const size_t at = size_t(y) * PAGE_WIDTH + size_t(x);
+    if (seen[at] || getPixel(s, x, y) == border) continue;
+    seen[at] = true;
+    region.emplace_back(x, y);
+    for (const auto& [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+      todo.emplace_back(static_cast<int16_t>(x + dx), static_cast<int16_t>(y + dy));
+    }
+  }
+  return region;
+}
+
+TEST(FloodFill, PaintsExactlyTheRegionAroundTheStart) {
+  // Shapes that cross the 64-pixel words and the page edges, leave narrow gaps and combs, and
+  // mix the border with other colours and the fill colour.
+  struct Shape {
+    const char* name;
+    std::function<void(Surface&)> draw;
+    Point start;
+    uint8_t colour, border;
+  };
+  const std::vector<Shape> shapes = {
+      {"box across words", [](Surface& s) { drawBox(s, 60, 5, 200, 40, 3); }, {100, 20}, 5, 3},
+      {"comb",
+       [](Surface& s) {
+         for (int16_t x = 1; x < 639; x += 2) drawLine(s, x, x % 4 == 1 ? 0 : 1, x, 348, 3);
+       },
+       {0, 349},
+       5,
+       3},
+      {"diagonal walls",
+       [](Surface& s) {
+         for (int16_t k = 0; k < 12; ++k) {
+           drawLine(s, static_cast<int16_t>(k * 53), 0, static_cast<int16_t>(k * 53 + 300), 349,
+                    k % 3 == 0 ? 9 : 4);
+         }
+       },
+       {320, 175},
+       4,
+       9},
+      {"fill colour inside",
+       [](Surface& s) {
+         drawBox(s, 0, 0, 639, 349, 2);
+         fillBox(s, 63, 63, 129, 200, 7);
+         drawBox(s, 62, 62, 130, 201, 1);
+         setPixel(s, 128, 201, 7);
+       },
+       {300, 300},
+       7,
+       2},
+      {"spiral",
+       [](Surface& s) {
+         int16_t l = 10, t = 10, r = 629, b = 339;
+         while (r - l > 8 && b - t > 8) {
+           drawLine(s, l, t, r, t, 6);
+           drawLine(s, r, t, r, b, 6);
+           drawLine(s, r, b, static_cast<int16_t>(l + 4), b, 6);
+           drawLine(s, static_cast<int16_t>(l + 4), b, static_cast<int16_t>(l + 4),
+                    static_cast<int16_t>(t + 4), 6);
+           l = static_cast<int16_t>(l + 4), t = static_cast<int16_t>(t + 4);
+           r = static_cast<int16_t>(r - 4), b = static_cast<int16_t>(b - 4);
+         }
+       },
+       {5, 5},
+       1,
+       6},
+      {"scattered dots",
+       [](Surface& s) {
+         uint32_t state = 12345;
+         for (int k = 0; k < 40000; ++k) {
+           state = state * 1103515245u + 12345u;
+           setPixel(s, static_cast<int16_t>((state >> 8) % 640),
+                    static_cast<int16_t>((state >> 20) % 350), static_cast<int16_t>(k % 4));
+         }
+       },
+       {0, 0},
+       2,
+       3},
+  };
+  for (const Shape& shape : shapes) {
+    auto s = cardSurface();
+    shape.draw(*s);
+    const auto region = regionAround(*s, shape.start, shape.border);
+    auto expected = std::make_unique<Surface>(*s);
+    for (const auto& [x, y] : region) setPixel(*expected, x, y, shape.colour);
+    floodFill(*s, shape.start, shape.colour, shape.border);
+    EXPECT_GT(region.size(), size_t{100}) << shape.name;
+    for (int p = 0; p < PLANE_COUNT; ++p) {
+      EXPECT_EQ(s->active().planes[p], expected->active().planes[p])
+          << shape.name << " plane " << p;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace xmas::testing

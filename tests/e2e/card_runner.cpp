@@ -77,13 +77,22 @@ CardRun runCard(const std::string& name, const std::string& script, double until
   fs::remove_all(run.dir);
   fs::create_directories(run.dir);
   std::ofstream(run.dir / "input.txt") << script;
-  std::string command = "cd " + quoted(run.dir.string()) + " && " +
-                        quoted(std::string(XMAS_BINARY_DIR) + "/xmascard") +
-                        " --headless --input input.txt --trace trace.txt --text-dump text.txt" +
-                        " --until " + std::to_string(until);
-  if (std::find(options.begin(), options.end(), "--picture") == options.end())
-    command += " --picture " + quoted(std::string(XMAS_BINARY_DIR) + "/xmas.ddr");
-  for (const std::string& o : options) command += " " + quoted(o);
+  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on an operator+ chain
+  // that starts with a literal.
+  std::string command = "cd ";
+  command += quoted(run.dir.string());
+  command += " && ";
+  command += quoted(std::string(XMAS_BINARY_DIR) + "/xmascard");
+  command += " --headless --input input.txt --trace trace.txt --text-dump text.txt --until ";
+  command += std::to_string(until);
+  if (std::find(options.begin(), options.end(), "--picture") == options.end()) {
+    command += " --picture ";
+    command += quoted(std::string(XMAS_BINARY_DIR) + "/xmas.ddr");
+  }
+  for (const std::string& o : options) {
+    command += ' ';
+    command += quoted(o);
+  }
   command += " >stdout.txt 2>stderr.txt";
   const int raw = std::system(command.c_str());
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -89,6 +89,25 @@ TEST(InputScript, BadLinesNameTheFileAndLine) {
   }
 }
 
+TEST(InputScript, BadTokensAreQuotedShortAndEscaped) {
+  const std::string longToken(100000, 'j');
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"1 " + longToken, "unknown action \"" + std::string(40, 'j') + "\"... (move"},
+      {std::string("1 ju\0mp\x1b[2J", 11), "unknown action \"ju\\x00mp\\x1b[2J\" (move"},
+      {"1 key \"\\\xff", "unknown key \"\\\"\\\\\\xff\""},
+  };
+  for (const auto& [line, message] : cases) {
+    try {
+      parseInputScript(line + "\n", "in.txt");
+      ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find(message), std::string::npos) << what.substr(0, 200);
+      EXPECT_LT(what.size(), size_t{200});
+    }
+  }
+}
+
 TEST(InputScript, KeyNamesGiveTheirKeyResults) {
   struct Case {
     const char* name;

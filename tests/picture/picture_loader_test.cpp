@@ -187,5 +187,41 @@ TEST_F(PictureFile, TellsAMissingFileFromAMissingDirectory) {
   EXPECT_EQ(openFails(directory), ErrorCode::FileNotFound);
 }
 
+TEST(ImageHint, NamesTheFileForTheFourImageKinds) {
+  using namespace std::string_literals;
+  const std::string hint =
+      "a.x is an image, not a picture file: make one with xmascard-picture encode IMAGE OUT.ddr";
+  for (const std::string& start :
+       {std::string("\x89PNG\r\n"), std::string("\xff\xd8\xff\xe0"), std::string("GIF87a"),
+        std::string("GIF89a"), "RIFF\x10\0\0\0WEBP"s}) {
+    EXPECT_EQ(imageHint("a.x", start), hint) << ::testing::PrintToString(start);
+  }
+  for (const std::string& start :
+       {std::string(""), std::string("1/640\r\n"), std::string("\x89PNX"), "RIFF\x10\0\0\0WAVE"s,
+        std::string("GIF8"), "RIFF\0\0\0\0WEB"s}) {
+    EXPECT_EQ(imageHint("a.x", start), "") << ::testing::PrintToString(start);
+  }
+}
+
+TEST_F(PictureFile, AFailingImageAndAMissingFileSayWhy) {
+  std::ofstream(directory / "shot.png", std::ios::binary)
+      << std::string_view("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+  const std::string image = (directory / "shot.png").string();
+  try {
+    loadPicture(surface, image);
+    ADD_FAILURE() << "loaded";
+  } catch (const CardError& e) {
+    EXPECT_EQ(e.code(), ErrorCode::IllegalFunctionCall);
+    EXPECT_EQ(e.details(), std::vector<std::string>{imageHint(image, "GIF89a")});
+  }
+  const std::string missing = (directory / "xmas.ddr").string();
+  try {
+    loadPicture(surface, missing);
+    ADD_FAILURE() << "loaded";
+  } catch (const CardError& e) {
+    EXPECT_EQ(e.details(), std::vector<std::string>{missing + ": No such file or directory"});
+  }
+}
+
 }  // namespace
 }  // namespace xmas

@@ -66,5 +66,58 @@ TEST(ReadRecordPosition, CountsRecordsAndTheirLines) {
   }
 }
 
+// The error a whole read of bytes ends with, and its details.
+std::pair<ErrorCode, std::string> endOf(const std::string& bytes) {
+  std::stringbuf source(bytes);
+  PictureRecordReader reader(source);
+  try {
+    for (;;) reader.readRecord();
+  } catch (const CardError& e) {
+    return {e.code(), e.details().empty() ? "" : e.details().front()};
+  }
+}
+
+TEST(ReadRecordLimits, ARecordAndAFileStopAtTheirLimits) {
+  const std::string longest(MAX_RECORD_BYTES, '7');
+  EXPECT_EQ(endOf(longest + "\r\n").first, ErrorCode::InputPastEndOfFile);
+  // Dropped bytes do not count towards a record, but they do towards the file.
+  EXPECT_EQ(endOf(longest + std::string(1000, '\n') + "\r\n").first, ErrorCode::InputPastEndOfFile);
+  const auto [code, detail] = endOf("1/2\r\n" + longest + "7\r\n");
+  EXPECT_EQ(code, ErrorCode::OutOfMemory);
+  EXPECT_EQ(detail, "picture record 2 is longer than the limit of 64 KiB");
+
+  const std::string zeros(MAX_PICTURE_FILE_BYTES, '\0');
+  EXPECT_EQ(endOf(zeros).first, ErrorCode::InputPastEndOfFile);
+  const auto [fileCode, fileDetail] = endOf(zeros + " ");
+  EXPECT_EQ(fileCode, ErrorCode::OutOfMemory);
+  EXPECT_EQ(fileDetail, "the picture file is longer than the limit of 16 MiB");
+}
+
+TEST(ReadRecordPosition, TheEndFallsOnTheLastLine) {
+  const std::vector<std::pair<std::string, int>> cases = {{"", 1},
+                                                          {"1/2", 1},
+                                                          {"1/2\r\n", 1},
+                                                          {"1/2\n3/4\n", 2},
+                                                          {"1/2\r\n3/4\r\n", 2},
+                                                          {"1/2\r\n3/4", 2},
+                                                          {"1/2\r\n\r\n\r\n", 3}};
+  for (const auto& [bytes, line] : cases) {
+    std::stringbuf source(bytes);
+    PictureRecordReader reader(source);
+    try {
+      for (;;) reader.readRecord();
+    } catch (const CardError&) {
+    }
+    EXPECT_EQ(reader.lastLine(), line) << ::testing::PrintToString(bytes);
+  }
+}
+
+TEST(ReadRecordPosition, FirstBytesReadOnPastAFailure) {
+  std::stringbuf source(std::string("RIFF\x1a\r,\0WEBPVP8 more", 20));
+  PictureRecordReader reader(source);
+  EXPECT_EQ(reader.readRecord(), "RIFF");
+  EXPECT_EQ(reader.firstBytes(), std::string_view("RIFF\x1a\r,\0WEBP", 12));
+}
+
 }  // namespace
 }  // namespace xmas

@@ -85,13 +85,14 @@ TEST_F(TextRendererTest, QuestionMarkDotIsOnePixelAtSizeTwo) {
   EXPECT_FALSE(glyph.contains({103, 99}));
 }
 
-TEST_F(TextRendererTest, ColoursUseTheirLowEightBitsAndNeverFail) {
+TEST_F(TextRendererTest, ColoursUseTheLowEightBitsOfTheirMagnitudeAndNeverFail) {
   struct Case {
     int16_t colour;
     int16_t drawn;
   };
   for (const auto& [colour, drawn] :
-       {Case{4, 4}, Case{20, 15}, Case{256, 0}, Case{-1, 15}, Case{10240, 0}, Case{-32765, 3}}) {
+       {Case{4, 4}, Case{20, 15}, Case{256, 0}, Case{-4, 4}, Case{-1, 1}, Case{-255, 15},
+        Case{-256, 0}, Case{10240, 0}, Case{-32765, 15}, Case{-32768, 0}}) {
     fillBox(s, 0, 0, 639, 349, 7);
     drawText(s, 100, 100, colour, 6, ".");
     EXPECT_EQ(getPixel(s, 109, 100), drawn) << colour;

@@ -4,16 +4,16 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <stdexcept>
 #include <vector>
 
 #include "common/errors.h"
 #include "platform/headless/headless_outputs.h"
+#include "platform/input_file.h"
 #include "platform/page_pixels.h"
 #include "platform/png_file.h"
+#include "platform/stop_signals.h"
 #include "platform/tick_timing.h"
-#include "platform/wav_file.h"
 
 namespace xmas {
 
@@ -34,10 +34,16 @@ void checkClock(const TimeOfDay& t) {
 }
 
 void writeText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + path);
+  OutputFile out(path);
+  out.write(text);
+  out.commit();
+}
+
+std::unique_ptr<OutputFile> openOutput(const std::string& path, const std::string& header) {
+  if (path.empty()) return nullptr;
+  auto out = std::make_unique<OutputFile>(path);
+  out->write(header);
+  return out;
 }
 
 std::string shotName(const ShotSpec& shot) {
@@ -82,9 +88,62 @@ HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
   std::stable_sort(timeShots_.begin(), timeShots_.end(), [](const ShotSpec& a, const ShotSpec& b) {
     return a.milliseconds < b.milliseconds;
   });
-  if (!options_.wavPath.empty() || !options_.video.path.empty())
-    speaker_ = std::make_unique<SpeakerRecorder>();
-  if (!options_.video.path.empty()) speaker_->setSink(options_.video.sound);
+  toneLog_ = openOutput(options_.toneLogPath, "tick,counted,ticks,divisor\n");
+  trace_ = openOutput(options_.tracePath, "");
+  if (!options_.wavPath.empty())
+    wav_ = std::make_unique<WavStream>(options_.wavPath, AUDIO_SAMPLE_RATE);
+  if (wav_ || !options_.video.path.empty()) {
+    speaker_ = std::make_unique<SpeakerRecorder>([this](std::span<const int16_t> samples) {
+      feedVideo([samples](RunVideo& video) { video.sound(samples); });
+      if (!wav_) return;
+      try {
+        wav_->write(samples);
+      } catch (const OutputError& e) {
+        if (failure_.empty()) failure_ = e.what();
+        wav_.reset();
+      }
+    });
+  }
+}
+
+template <typename Write>
+void HeadlessPlatform::guarded(std::unique_ptr<OutputFile>& output, Write write) {
+  if (!output) return;
+  try {
+    write(*output);
+  } catch (const OutputError& e) {
+    if (failure_.empty()) failure_ = e.what();
+    output.reset();  // removes the temporary file
+  }
+}
+
+template <typename Feed>
+void HeadlessPlatform::feedVideo(Feed feed) {
+  if (options_.video.path.empty()) return;
+  try {
+    feed(options_.video);
+  } catch (const std::exception& e) {
+    if (failure_.empty()) failure_ = e.what();
+    options_.video = RunVideo{};  // its encoder removes the unfinished file
+  }
+}
+
+// The run ends at the next step after a failed write, as after a stop signal.
+void HeadlessPlatform::stopOnFailure() const {
+  if (!failure_.empty()) throw ProgramExit{2};
+}
+
+void HeadlessPlatform::pumpEvents() {
+  exitOnStopSignal();
+  stopOnFailure();
+}
+
+std::unique_ptr<std::streambuf> HeadlessPlatform::openInputFile(const std::string& path,
+                                                                InputWait wait) {
+  return openDescriptorInput(path, [wait = std::move(wait)] {
+    if (wait) wait();
+    exitOnStopSignal();
+  });
 }
 
 void HeadlessPlatform::showCard(const DisplayView& view) {
@@ -118,8 +177,11 @@ TimeOfDay HeadlessPlatform::timeOfDay() {
 }
 
 void HeadlessPlatform::idle() {
+  exitOnStopSignal();
+  stopOnFailure();
   ++milliseconds_;
   runDueTicks();
+  keepSoundCurrent();
   applyDueInput();
   takeDueShots();
   recordDueFrames();
@@ -137,6 +199,17 @@ void HeadlessPlatform::runDueTicks() {
     handler_(handlerContext_);
     runningTick_ = 0;
   }
+}
+
+// The WAV keeps up with the run: the sound before the next tick's frame and the current
+// millisecond is final, as no later change can land before either, so it is rendered and
+// written as soon as a chunk of it is due.
+void HeadlessPlatform::keepSoundCurrent() {
+  if (!speaker_) return;
+  const uint64_t final = std::min<uint64_t>(static_cast<uint64_t>(milliseconds_) * FRAMES_PER_MS,
+                                            TickTiming::frameOfTick(ticks_ + 1, AUDIO_SAMPLE_RATE));
+  if (final >= speaker_->framesRendered() + SpeakerRecorder::CHUNK_FRAMES)
+    speaker_->renderUpTo(final);
 }
 
 void HeadlessPlatform::applyDueInput() {
@@ -176,7 +249,11 @@ void HeadlessPlatform::takeShot(const ShotSpec& shot) {
   }
   std::vector<uint8_t> rgb(static_cast<size_t>(PAGE_WIDTH) * PAGE_HEIGHT * 3);
   pageToRgb(view_, rgb.data());
-  writePngRgb(shot.path, PAGE_WIDTH, PAGE_HEIGHT, rgb);
+  try {
+    writePngRgb(shot.path, PAGE_WIDTH, PAGE_HEIGHT, rgb);
+  } catch (const std::runtime_error& e) {
+    if (failure_.empty()) failure_ = e.what();
+  }
 }
 
 // Frame k shows the page at k / fps s, as a shot at that time would. The sound goes first, up
@@ -189,11 +266,11 @@ void HeadlessPlatform::recordDueFrames() {
   while (nextVideoFrame_ * 1000 <= milliseconds_ * fps &&
          nextVideoFrame_ * 1000 < untilMilliseconds_ * fps) {
     if (!due) {
-      speaker_->renderThrough(std::min(static_cast<uint64_t>(milliseconds_) * FRAMES_PER_MS,
-                                       TickTiming::frameOfTick(ticks_ + 1, AUDIO_SAMPLE_RATE)));
+      speaker_->renderUpTo(std::min(static_cast<uint64_t>(milliseconds_) * FRAMES_PER_MS,
+                                    TickTiming::frameOfTick(ticks_ + 1, AUDIO_SAMPLE_RATE)));
       due = true;
     }
-    options_.video.frame(cardMode_ ? &view_ : nullptr);
+    feedVideo([this](RunVideo& video) { video.frame(cardMode_ ? &view_ : nullptr); });
     ++nextVideoFrame_;
   }
 }
@@ -225,16 +302,20 @@ void HeadlessPlatform::connectSpeaker(bool connected) {
 
 void HeadlessPlatform::toneEntryTaken(bool counted, uint16_t ticks, uint16_t divisor) {
   const uint64_t tick = runningTick_ != 0 ? runningTick_ : ticks_;
-  toneLog_ += std::to_string(tick) + "," + (counted ? "1" : "0") + "," + std::to_string(ticks) +
-              "," + std::to_string(divisor) + "\n";
+  guarded(toneLog_, [&](OutputFile& out) {
+    out.write(std::to_string(tick) + "," + (counted ? "1" : "0") + "," + std::to_string(ticks) +
+              "," + std::to_string(divisor) + "\n");
+  });
 }
 
 void HeadlessPlatform::cardEvent(CardEvent event, int value) {
-  trace_ += traceLine(milliseconds_, event, value) + "\n";
+  guarded(trace_,
+          [&](OutputFile& out) { out.write(traceLine(milliseconds_, event, value) + "\n"); });
   if (event != CardEvent::SnowPass) return;
   lastPass_ = std::max(lastPass_, value);
   for (const ShotSpec& shot : options_.shots)
     if (shot.pass == value) takeShot(shot);
+  stopOnFailure();
 }
 
 void HeadlessPlatform::endProgram(int) {
@@ -256,29 +337,24 @@ void HeadlessPlatform::warnOfShotsNotTaken() const {
   }
 }
 
-// Every output is attempted; the first failure is reported after the others are written.
+// Every output is completed; the first failure, during the run or now, is reported after the
+// others are in place.
 void HeadlessPlatform::writeOutputs() {
-  std::string failure;
-  const auto attempt = [&failure](const std::string& path, auto write) {
-    if (path.empty()) return;
+  const auto attempt = [this](auto write) {
     try {
       write();
     } catch (const std::exception& e) {
-      if (failure.empty()) failure = e.what();
+      if (failure_.empty()) failure_ = e.what();
     }
   };
-  attempt(options_.textDumpPath, [&] { writeText(options_.textDumpPath, formatTextDump(text_)); });
-  attempt(options_.toneLogPath, [&] { writeText(options_.toneLogPath, toneLog_); });
-  attempt(options_.tracePath, [&] { writeText(options_.tracePath, trace_); });
-  attempt(options_.wavPath, [&] {
-    speaker_->finish(static_cast<uint64_t>(milliseconds_) * FRAMES_PER_MS);
-    writeWavMono16(options_.wavPath, AUDIO_SAMPLE_RATE, speaker_->samples());
-  });
-  attempt(options_.video.path, [&] {
-    speaker_->finish(static_cast<uint64_t>(milliseconds_) * FRAMES_PER_MS);
-    options_.video.finish(milliseconds_);
-  });
-  if (!failure.empty()) throw std::runtime_error(failure);
+  if (!options_.textDumpPath.empty())
+    attempt([&] { writeText(options_.textDumpPath, formatTextDump(text_)); });
+  if (toneLog_) attempt([&] { toneLog_->commit(); });
+  if (trace_) attempt([&] { trace_->commit(); });
+  if (speaker_) speaker_->renderUpTo(static_cast<uint64_t>(milliseconds_) * FRAMES_PER_MS);
+  if (wav_) attempt([&] { wav_->finish(); });
+  feedVideo([this](RunVideo& video) { video.finish(milliseconds_); });
+  if (!failure_.empty()) throw OutputError(failure_);
 }
 
 std::unique_ptr<Platform> makeHeadlessPlatform(const HeadlessOptions& options) {

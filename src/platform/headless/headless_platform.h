@@ -14,8 +14,10 @@
 
 #include "platform/headless/input_script.h"
 #include "platform/headless/speaker_recorder.h"
+#include "platform/output_file.h"
 #include "platform/platform.h"
 #include "platform/pointer_driver.h"
+#include "platform/wav_file.h"
 
 namespace xmas {
 
@@ -49,9 +51,14 @@ struct HeadlessOptions {
   RunVideo video;
 };
 
+// The outputs are written as the run goes, each under a temporary name until the run ends
+// (OutputFile). A stop signal ends the run at the next step, with status 128 + the signal and
+// the outputs so far completed. A write that fails ends the run too: the failing file is
+// removed, the others are completed, and endProgram throws OutputError naming the file.
 class HeadlessPlatform final : public Platform {
  public:
-  // Reads the script; std::runtime_error for a bad script line or option.
+  // Reads the script and opens the outputs; std::runtime_error for a bad script line or
+  // option, OutputError for an output that cannot be created.
   explicit HeadlessPlatform(HeadlessOptions options);
 
   void showCard(const DisplayView& view) override;
@@ -60,7 +67,7 @@ class HeadlessPlatform final : public Platform {
   std::string readKey() override;
   TimeOfDay timeOfDay() override;
   int64_t steadyMicroseconds() override { return milliseconds_ * 1000; }
-  void pumpEvents() override {}
+  void pumpEvents() override;
   void idle() override;
   bool closeRequested() override { return closeRequested_; }
   bool canWaitForKey() override { return false; }
@@ -73,6 +80,7 @@ class HeadlessPlatform final : public Platform {
   void endProgram(int status) override;
   void toneEntryTaken(bool counted, uint16_t ticks, uint16_t divisor) override;
   void cardEvent(CardEvent event, int value) override;
+  std::unique_ptr<std::streambuf> openInputFile(const std::string& path, InputWait wait) override;
 
   int64_t cardMilliseconds() const { return milliseconds_; }
   uint64_t ticksPassed() const { return ticks_; }  // player ticks whose time has come
@@ -81,6 +89,7 @@ class HeadlessPlatform final : public Platform {
 
  private:
   void runDueTicks();
+  void keepSoundCurrent();
   void applyDueInput();
   void takeDueShots();
   void takeShot(const ShotSpec& shot);
@@ -89,6 +98,13 @@ class HeadlessPlatform final : public Platform {
   uint64_t changeFrame() const;
   void warnOfShotsNotTaken() const;
   void writeOutputs();
+  // Runs a write; a failure is kept (the first one only) and the output dropped.
+  template <typename Write>
+  void guarded(std::unique_ptr<OutputFile>& output, Write write);
+  void stopOnFailure() const;
+  // Feeds the video; a failure is kept like a failed write and the video dropped.
+  template <typename Feed>
+  void feedVideo(Feed feed);
 
   HeadlessOptions options_;
   int64_t untilMilliseconds_;
@@ -113,10 +129,12 @@ class HeadlessPlatform final : public Platform {
   DisplayView view_{};
   TextCells text_{};
 
+  std::unique_ptr<WavStream> wav_;
   std::unique_ptr<SpeakerRecorder> speaker_;  // only with a WAV or a video to write
   int64_t nextVideoFrame_ = 0;
-  std::string toneLog_ = "tick,counted,ticks,divisor\n";
-  std::string trace_;
+  std::unique_ptr<OutputFile> toneLog_;
+  std::unique_ptr<OutputFile> trace_;
+  std::string failure_;  // the first write that failed
   bool ended_ = false;
 };
 

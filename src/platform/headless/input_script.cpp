@@ -46,6 +46,28 @@ Words splitWords(std::string_view line) {
   return w;
 }
 
+// A token for an error message, in double quotes: at most its first 40 characters, then "...",
+// with control characters, bytes from 127, quotes and backslashes escaped, so that a long or
+// binary token cannot flood or garble the message.
+std::string quoted(std::string_view text) {
+  constexpr size_t MOST = 40;
+  std::string out = "\"";
+  for (const char c : text.substr(0, MOST)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte >= 127 || c == '"' || c == '\\') {
+      static constexpr char HEX[] = "0123456789abcdef";
+      out += c == '"'    ? "\\\""
+             : c == '\\' ? "\\\\"
+                         : std::string{'\\', 'x', HEX[byte >> 4], HEX[byte & 15]};
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+  if (text.size() > MOST) out += "...";
+  return out;
+}
+
 std::optional<int> parseInt(std::string_view text) {
   int v = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -61,7 +83,7 @@ class LineParser {
   void parseInto(std::vector<ScriptEvent>& out) {
     if (w_.words.empty()) return;
     const auto time = parseSeconds(w_.words[0]);
-    if (!time) fail("bad time \"" + std::string(w_.words[0]) + "\" (seconds, as 1.5)");
+    if (!time) fail("bad time " + quoted(w_.words[0]) + " (seconds, as 1.5)");
     if (w_.words.size() < 2) fail("an action must follow the time");
     ScriptEvent e;
     e.milliseconds = *time;
@@ -87,7 +109,7 @@ class LineParser {
     } else if (action == "key") {
       wantArguments(1);
       const auto key = keyResult(w_.words[2]);
-      if (!key) fail("unknown key \"" + std::string(w_.words[2]) + "\"");
+      if (!key) fail("unknown key " + quoted(w_.words[2]));
       e.action = ScriptAction::Key;
       e.key = *key;
       out.push_back(e);
@@ -105,8 +127,7 @@ class LineParser {
       e.action = ScriptAction::Close;
       out.push_back(e);
     } else {
-      fail("unknown action \"" + std::string(action) +
-           "\" (move, down, up, key, click, type, close)");
+      fail("unknown action " + quoted(action) + " (move, down, up, key, click, type, close)");
     }
   }
 
@@ -124,7 +145,7 @@ class LineParser {
   int coordinate(std::string_view text, int limit) const {
     const auto v = parseInt(text);
     if (!v || *v < 0 || *v >= limit)
-      fail("bad coordinate \"" + std::string(text) + "\" (0.." + std::to_string(limit - 1) + ")");
+      fail("bad coordinate " + quoted(text) + " (0.." + std::to_string(limit - 1) + ")");
     return *v;
   }
 

@@ -1,15 +1,17 @@
 #include "platform/headless/speaker_recorder.h"
 
-#include <span>
+#include <algorithm>
 
 namespace xmas {
 
 void SpeakerRecorder::renderUpTo(uint64_t frame) {
-  if (frame <= samples_.size()) return;
-  const size_t from = samples_.size();
-  samples_.resize(frame);
-  synth_.render(std::span(samples_).subspan(from));
-  if (sink_) sink_(std::span<const int16_t>(samples_).subspan(from));
+  while (rendered_ < frame) {
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(frame - rendered_, CHUNK_FRAMES));
+    const std::span<int16_t> out(chunk_.data(), count);
+    synth_.render(out);
+    rendered_ += count;
+    if (sink_) sink_(out);
+  }
 }
 
 void SpeakerRecorder::setDivisor(uint64_t frame, uint16_t divisor) {
@@ -20,11 +22,6 @@ void SpeakerRecorder::setDivisor(uint64_t frame, uint16_t divisor) {
 void SpeakerRecorder::setConnected(uint64_t frame, bool connected) {
   renderUpTo(frame);
   synth_.setConnected(connected);
-}
-
-void SpeakerRecorder::finish(uint64_t frames) {
-  renderUpTo(frames);
-  samples_.resize(frames);
 }
 
 }  // namespace xmas

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/card_trace.h"
+#include "platform/input_file.h"
 #include "platform/pointer_driver.h"
 #include "platform/sdl/card_window.h"
 #include "platform/sdl/key_translation.h"
@@ -93,6 +94,13 @@ class SdlPlatform final : public Platform {
   void connectSpeaker(bool connected) override { ticks_.connect(connected); }
   void endProgram(int status) override;
   void cardEvent(CardEvent event, int value) override;
+  // A FIFO or a stalled pipe keeps the window answering while the picture waits for bytes.
+  std::unique_ptr<std::streambuf> openInputFile(const std::string& path, InputWait wait) override {
+    return openDescriptorInput(path, [wait = std::move(wait)] {
+      if (wait) wait();
+      exitOnStopSignal();
+    });
+  }
 
  private:
   void sleepUntil(int64_t dueMicroseconds);
