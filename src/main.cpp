@@ -13,12 +13,9 @@
 #include <vector>
 
 #include "app/card.h"
-#include "app/error_report.h"
 #include "app/startup.h"
 #include "command_line.h"
 #include "common/errors.h"
-#include "display/surface.h"
-#include "music/music_queue.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/stop_signals.h"
@@ -70,30 +67,6 @@ std::unique_ptr<xmas::VideoEncoder> recordVideo(xmas::CommandLine& line) {
   return encoder;
 }
 
-int runCardOn(xmas::Platform& platform, const xmas::CardOptions& options) {
-  auto surface = std::make_unique<xmas::Surface>();
-  xmas::Card card(platform, *surface, options);
-  int status = 0;
-  try {
-    xmas::runCard(card);
-  } catch (const xmas::ProgramExit& exit) {
-    status = exit.status;
-  } catch (const xmas::CardError& error) {
-    status = error.exitStatus();
-    card.playEvent.ending = true;
-    xmas::stopPlayer(card.musicQueue);
-    try {
-      xmas::reportFatalError(card, error);
-    } catch (const xmas::ProgramExit&) {
-      // a headless run may reach its end while the report waits
-    }
-  }
-  card.playEvent.ending = true;
-  xmas::stopPlayer(card.musicQueue);
-  platform.endProgram(status);
-  return status;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,7 +87,7 @@ int main(int argc, char** argv) {
       line.window.tracePath = line.headless.tracePath;
       platform = xmas::makeSdlPlatform(line.window);
     }
-    return runCardOn(*platform, line.card);
+    return xmas::runCardToEnd(*platform, line.card);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "xmascard: %s\n", e.what());
     return 2;

@@ -1,5 +1,8 @@
 #include "app/startup.h"
 
+#include <memory>
+
+#include "app/error_report.h"
 #include "app/input.h"
 #include "app/snow.h"
 #include "app/title_screen.h"
@@ -57,6 +60,30 @@ void runCard(Card& card) {
   showTitleScreen(card);
   startSnowAndMusic(card);
   runMainLoop(card);
+}
+
+int runCardToEnd(Platform& platform, const CardOptions& options) {
+  auto surface = std::make_unique<Surface>();
+  Card card(platform, *surface, options);
+  int status = 0;
+  try {
+    runCard(card);
+  } catch (const ProgramExit& exit) {
+    status = exit.status;
+  } catch (const CardError& error) {
+    status = error.exitStatus();
+    card.playEvent.ending = true;
+    stopPlayer(card.musicQueue);
+    try {
+      reportFatalError(card, error);
+    } catch (const ProgramExit&) {
+      // a headless run may reach its end, or a stop signal come, while the report waits
+    }
+  }
+  card.playEvent.ending = true;
+  stopPlayer(card.musicQueue);
+  platform.endProgram(status);
+  return status;
 }
 
 }  // namespace xmas

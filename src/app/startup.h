@@ -29,4 +29,8 @@ std::string buildMouseCode();
 // The whole card in its start order; ends only by throwing ProgramExit or a CardError.
 [[noreturn]] void runCard(Card& card);
 
+// The card on a platform from its start to its end, a fatal error's report included, then the
+// platform's endProgram; the exit status.
+int runCardToEnd(Platform& platform, const CardOptions& options);
+
 }  // namespace xmas

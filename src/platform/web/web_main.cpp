@@ -9,39 +9,15 @@
 #include <string>
 
 #include "app/card.h"
-#include "app/error_report.h"
 #include "app/startup.h"
 #include "app/title_screen.h"
 #include "common/errors.h"
-#include "display/surface.h"
-#include "music/music_queue.h"
 #include "platform/web/web_platform.h"
 
 namespace {
 
 constexpr const char* DEFAULT_PICTURE = "xmas.ddr";
 constexpr const char* FETCHED_PICTURE = "/xmas.ddr";
-
-// The card from its start to its end, a fatal error's report included; its exit status.
-int runCardOn(xmas::Platform& platform, const xmas::CardOptions& options) {
-  auto surface = std::make_unique<xmas::Surface>();
-  xmas::Card card(platform, *surface, options);
-  int status = 0;
-  try {
-    xmas::runCard(card);
-  } catch (const xmas::ProgramExit& exit) {
-    status = exit.status;
-  } catch (const xmas::CardError& error) {
-    status = error.exitStatus();
-    card.playEvent.ending = true;
-    xmas::stopPlayer(card.musicQueue);
-    xmas::reportFatalError(card, error);
-  }
-  card.playEvent.ending = true;
-  xmas::stopPlayer(card.musicQueue);
-  platform.endProgram(status);
-  return status;
-}
 
 // fps as on the command line, 0..1000; anything else keeps the default.
 int passesPerSecond(const std::string& text, int fallback) {
@@ -95,7 +71,7 @@ int main() {
     int status = 0;
     {
       auto platform = xmas::makeWebPlatform(platformOptions);
-      status = runCardOn(*platform, options);
+      status = xmas::runCardToEnd(*platform, options);
     }
     dropped = web::takeDroppedPicture();
     if (dropped) continue;
