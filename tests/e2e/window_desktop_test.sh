@@ -127,7 +127,7 @@ case "$case_name" in
     sleep 0.8
     echo "resized: $(geometry)"
     xdotool windowsize "$wid" 1280 960
-    sleep 1
+    sleep 1.5
     echo "resized back: $(geometry)"
     import -window "$wid" snow.png || fail "no screenshot"
     close_window
@@ -137,12 +137,14 @@ case "$case_name" in
     echo "screenshot against the picture: MAE $mae"
     awk -v m="$mae" 'BEGIN { exit !(m != "" && m < 0.05) }' || fail "a menu or no snow: MAE $mae"
     grep -q ' menu$' trace.txt && fail "the menu opened: $(grep -m1 ' menu$' trace.txt)"
-    # The snow ran through it all, at about 30 passes a second until the end.
+    # The snow ran through it all, at about 30 passes a second until the end: more than 5 s
+    # of it, where stopping at the last resize would leave about 4.5 s (a slow start, as under
+    # the sanitizers, takes some of the 6.9 s the steps above last).
     first=$(awk '/ pass /{ print $1; exit }' trace.txt)
     last=$(awk '/ pass /{ t = $1 } END { print t }' trace.txt)
     passes=$(grep -c ' pass ' trace.txt)
     echo "passes: $passes from $first s to $last s"
-    awk -v f="$first" -v l="$last" -v n="$passes" 'BEGIN { exit !(l - f > 6 && n > 25 * (l - f)) }' ||
+    awk -v f="$first" -v l="$last" -v n="$passes" 'BEGIN { exit !(l - f > 5 && n > 25 * (l - f)) }' ||
       fail "the snow did not keep running"
     ;;
 
