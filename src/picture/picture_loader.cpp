@@ -47,7 +47,10 @@ void readStrip(PictureRecordReader& records, std::vector<uint16_t>& buffer,
 
 }  // namespace
 
-std::filebuf openPictureFile(const std::string& fileName) {
+namespace {
+
+// The file through the standard library; InputFileError with the system's reason.
+std::filebuf openStandardFile(const std::string& fileName) {
   std::filebuf file;
   std::error_code error;
   const std::filesystem::path path(fileName);
@@ -58,9 +61,35 @@ std::filebuf openPictureFile(const std::string& fileName) {
                              : errno != 0 ? std::strerror(errno)
                                           : "cannot be opened";
   const std::filesystem::path folder = path.parent_path();
-  if (!folder.empty() && !std::filesystem::is_directory(folder, error))
-    raise(ErrorCode::PathNotFound, fileName + ": " + reason);
-  raise(ErrorCode::FileNotFound, fileName + ": " + reason);
+  throw InputFileError(reason, !folder.empty() && !std::filesystem::is_directory(folder, error));
+}
+
+// Every way of opening a picture fails here, so that the report is the same whatever the
+// platform: "Path not found" when the folder is missing, otherwise "File not found".
+[[noreturn]] void raiseOpenFailure(const std::string& fileName, const InputFileError& e) {
+  raise(e.folderMissing() ? ErrorCode::PathNotFound : ErrorCode::FileNotFound,
+        fileName + ": " + e.what());
+}
+
+// The picture's bytes through the platform, which may read without blocking, or else through
+// the standard library.
+std::unique_ptr<std::streambuf> openInput(Surface& surface, const std::string& fileName,
+                                          const LoadProgress& progress) {
+  if (surface.platform != nullptr) {
+    if (auto input = surface.platform->openInputFile(fileName, [&progress] { progress(); }))
+      return input;
+  }
+  return std::make_unique<std::filebuf>(openStandardFile(fileName));
+}
+
+}  // namespace
+
+std::filebuf openPictureFile(const std::string& fileName) {
+  try {
+    return openStandardFile(fileName);
+  } catch (const InputFileError& e) {
+    raiseOpenFailure(fileName, e);
+  }
 }
 
 std::string imageHint(const std::string& fileName, std::string_view bytes) {
@@ -84,15 +113,11 @@ void drawPicture(Surface& surface, PictureRecordReader& records, LoadProgress pr
 
 void loadPicture(Surface& surface, const std::string& fileName, LoadProgress progress) {
   std::unique_ptr<std::streambuf> input;
-  if (surface.platform != nullptr) {
-    try {
-      input = surface.platform->openInputFile(fileName, [&progress] { progress(); });
-    } catch (const InputFileError& e) {
-      raise(e.folderMissing() ? ErrorCode::PathNotFound : ErrorCode::FileNotFound,
-            fileName + ": " + e.what());
-    }
+  try {
+    input = openInput(surface, fileName, progress);
+  } catch (const InputFileError& e) {
+    raiseOpenFailure(fileName, e);
   }
-  if (!input) input = std::make_unique<std::filebuf>(openPictureFile(fileName));
   PictureRecordReader records(*input);
   try {
     drawPicture(surface, records, progress);
