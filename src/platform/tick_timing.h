@@ -4,20 +4,11 @@
 // instant. The position is kept as a whole frame plus an exact fraction, so a stream of hours
 // keeps every tick where it belongs.
 //
-// The render loop (an audio callback or the headless WAV writer):
-//
-//   while (!out.empty()) {
-//     if (timing.framesUntilNextTick() == 0) {   // the tick comes before this frame
-//       runTick();                                 // may change the synth's divisor
-//       timing.tickRan();
-//       continue;
-//     }
-//     const size_t n = std::min<size_t>(out.size(), timing.framesUntilNextTick());
-//     synth.render(out.first(n));
-//     timing.advance(static_cast<uint32_t>(n));
-//     out = out.subspan(n);
-//   }
+// An audio callback renders its buffer with play(): the synthesiser between ticks, each tick run
+// before the frame it falls on, so a tick's change of divisor lands on its own frame.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 namespace xmas {
@@ -32,6 +23,23 @@ class TickTiming {
   void advance(uint32_t frames);
   // The due tick has run (or was deliberately skipped): the next one becomes due.
   void tickRan();
+
+  // Plays `frames` frames: render(n) for each stretch of n frames between ticks, runTick()
+  // before the frame each tick falls on.
+  template <typename RunTick, typename Render>
+  void play(size_t frames, RunTick runTick, Render render) {
+    while (frames > 0) {
+      if (framesUntilNextTick() == 0) {
+        runTick();  // may change what render() produces
+        tickRan();
+        continue;
+      }
+      const size_t n = std::min<size_t>(frames, framesUntilNextTick());
+      render(n);
+      advance(static_cast<uint32_t>(n));
+      frames -= n;
+    }
+  }
 
   uint64_t ticksDone() const { return ticks_; }
   uint64_t framesDone() const { return frames_; }

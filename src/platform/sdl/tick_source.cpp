@@ -129,21 +129,19 @@ void SDLCALL TickSource::audioCallback(void* self, Uint8* stream, int bytes) {
 
 void TickSource::render(std::span<int16_t> out) {
   std::lock_guard lock(mutex_);
-  while (!out.empty()) {
-    if (timing_.framesUntilNextTick() == 0) {
-      if (handler_) handler_(context_);
-      timing_.tickRan();
-      continue;
-    }
-    const size_t n = std::min<size_t>(out.size(), timing_.framesUntilNextTick());
-    if (mute_) {
-      std::fill_n(out.begin(), n, int16_t{0});
-    } else {
-      synth_.render(out.first(n));
-    }
-    timing_.advance(static_cast<uint32_t>(n));
-    out = out.subspan(n);
-  }
+  timing_.play(
+      out.size(),
+      [this] {
+        if (handler_) handler_(context_);
+      },
+      [this, &out](size_t n) {
+        if (mute_) {
+          std::fill_n(out.begin(), n, int16_t{0});
+        } else {
+          synth_.render(out.first(n));
+        }
+        out = out.subspan(n);
+      });
 }
 
 // The ticks without a device: absolute deadlines from the moment the tick is taken, so the

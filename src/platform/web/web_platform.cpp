@@ -400,17 +400,15 @@ void WebPlatform::presentIfDue() {
 float* WebPlatform::renderAudio(int frames) {
   frames = std::clamp(frames, 0, AUDIO_CHUNK);
   std::span<int16_t> rest(samples_.data(), static_cast<size_t>(frames));
-  while (!rest.empty()) {
-    if (timing_.framesUntilNextTick() == 0) {
-      if (handler_) handler_(context_);
-      timing_.tickRan();
-      continue;
-    }
-    const size_t n = std::min<size_t>(rest.size(), timing_.framesUntilNextTick());
-    synth_.render(rest.first(n));
-    timing_.advance(static_cast<uint32_t>(n));
-    rest = rest.subspan(n);
-  }
+  timing_.play(
+      rest.size(),
+      [this] {
+        if (handler_) handler_(context_);
+      },
+      [this, &rest](size_t n) {
+        synth_.render(rest.first(n));
+        rest = rest.subspan(n);
+      });
   const float gain = options_.mute || ended_ ? 0.0f : 1.0f / 32768;
   for (int i = 0; i < frames; ++i) audioOut_[i] = samples_[i] * gain;
   return audioOut_.data();
