@@ -16,13 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::string quoted(const std::string& s) {
   return "'" + s + "'";
 }
@@ -68,6 +61,13 @@ std::vector<int> CardRun::phraseSteps() const {
     if (words >> time >> event && event == "phrase" && words >> value) steps.push_back(value);
   }
   return steps;
+}
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 CardRun runCard(const std::string& name, const std::string& script, double until,

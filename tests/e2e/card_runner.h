@@ -29,6 +29,9 @@ struct CardRun {
 CardRun runCard(const std::string& name, const std::string& script, double until,
                 const std::vector<std::string>& options = {});
 
+// The whole file, as bytes; empty when it cannot be read.
+std::string slurp(const std::filesystem::path& path);
+
 // The palette index of a pixel in a shot.
 inline uint8_t at(const std::vector<uint8_t>& shot, int x, int y) {
   return shot[y * 640 + x];

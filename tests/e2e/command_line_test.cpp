@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "e2e/card_runner.h"
+
 namespace xmas::e2e {
 namespace {
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/card_runner.h"
 #include "platform/wav_file.h"
 
 namespace xmas::e2e {
@@ -25,13 +26,6 @@ namespace fs = std::filesystem;
 
 const std::string CARD = std::string(XMAS_BINARY_DIR) + "/xmascard";
 const std::string PICTURE = std::string(XMAS_BINARY_DIR) + "/xmas.ddr";
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 fs::path freshFolder(const std::string& name) {
   const fs::path dir = fs::path(XMAS_BINARY_DIR) / "e2e-runs" / ("faults-" + name);

@@ -81,6 +81,17 @@ class PageTest(unittest.TestCase):
         finally:
             shutil.rmtree(folder)
 
+    def choose_cancel_through_the_letterbox(self):
+        """Opens the menu with a move onto CANCEL's place and clicks it there."""
+        b = self.browser
+        x, y = b.driver_point(*CANCEL_AT)
+        b.mouse("mouseMoved", x, y)
+        b.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_OPENED)
+        time.sleep(0.2)
+        b.click(x, y)
+        b.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_CHOICE)
+        self.assertEqual([e[2] for e in self.card_events(MENU_CHOICE)], [CANCEL])
+
     def card_events(self, kind):
         return self.browser.evaluate("Module.xmas.trace.filter(e => e[1] === %d)" % kind)
 
@@ -332,13 +343,7 @@ class CardWindow(PageTest):
         self.open_card()
         b = self.browser
         b.wait_for("Module.xmas.stats.pass >= 5")
-        x, y = b.driver_point(*CANCEL_AT)
-        b.mouse("mouseMoved", x, y)
-        b.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_OPENED)
-        time.sleep(0.2)
-        b.click(x, y)
-        b.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_CHOICE)
-        self.assertEqual([e[2] for e in self.card_events(MENU_CHOICE)], [CANCEL])
+        self.choose_cancel_through_the_letterbox()
 
     def test_the_full_screen_button_never_reaches_the_card(self):
         self.open_card()
@@ -382,13 +387,7 @@ class HighDensityScreen(PageTest):
         b.wait_for("Module.xmas.stats.pass >= 5")
         size = b.evaluate("[Module.xmas.viewCanvas.width, Module.xmas.viewCanvas.height]")
         self.assertEqual(size, [640 * 2, 350 * 3], "prescaled for 1600 x 1200 device pixels")
-        x, y = b.driver_point(*CANCEL_AT)
-        b.mouse("mouseMoved", x, y)
-        b.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_OPENED)
-        time.sleep(0.2)
-        b.click(x, y)
-        b.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_CHOICE)
-        self.assertEqual([e[2] for e in self.card_events(MENU_CHOICE)], [CANCEL])
+        self.choose_cancel_through_the_letterbox()
 
 
 class OtherPictures(PageTest):
