@@ -2,86 +2,95 @@
 
 #include <optional>
 
+#include "platform/pc_keys.h"
 #include "platform/terminal_text.h"
 
 namespace xmas {
 
 namespace {
 
-std::string scanKey(int scanCode) {
-  return std::string{'\0', static_cast<char>(scanCode)};
-}
-
-std::optional<int> charCode(SDL_Keycode sym) {
+// The PC key an SDL key stands for, by its name in the PC key table.
+std::optional<std::string_view> pcKeyName(SDL_Keycode sym) {
   switch (sym) {
     case SDLK_ESCAPE:
-      return 27;
+      return "esc";
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-      return 13;
+      return "enter";
     case SDLK_BACKSPACE:
-      return 8;
+      return "backspace";
     case SDLK_TAB:
-      return 9;
+      return "tab";
+    case SDLK_UP:
+      return "up";
+    case SDLK_DOWN:
+      return "down";
+    case SDLK_LEFT:
+      return "left";
+    case SDLK_RIGHT:
+      return "right";
+    case SDLK_HOME:
+      return "home";
+    case SDLK_END:
+      return "end";
+    case SDLK_PAGEUP:
+      return "pgup";
+    case SDLK_PAGEDOWN:
+      return "pgdn";
+    case SDLK_INSERT:
+      return "ins";
+    case SDLK_DELETE:
+      return "del";
+    case SDLK_F1:
+      return "f1";
+    case SDLK_F2:
+      return "f2";
+    case SDLK_F3:
+      return "f3";
+    case SDLK_F4:
+      return "f4";
+    case SDLK_F5:
+      return "f5";
+    case SDLK_F6:
+      return "f6";
+    case SDLK_F7:
+      return "f7";
+    case SDLK_F8:
+      return "f8";
+    case SDLK_F9:
+      return "f9";
+    case SDLK_F10:
+      return "f10";
+    case SDLK_F12:
+      return "f12";
     default:
       return std::nullopt;
   }
 }
 
-std::optional<int> scanCodeOf(SDL_Keycode sym) {
-  switch (sym) {
-    case SDLK_UP:
-      return 72;
-    case SDLK_DOWN:
-      return 80;
-    case SDLK_LEFT:
-      return 75;
-    case SDLK_RIGHT:
-      return 77;
-    case SDLK_HOME:
-      return 71;
-    case SDLK_END:
-      return 79;
-    case SDLK_PAGEUP:
-      return 73;
-    case SDLK_PAGEDOWN:
-      return 81;
-    case SDLK_INSERT:
-      return 82;
-    case SDLK_DELETE:
-      return 83;
-    case SDLK_F12:
-      return 134;
-    default:
-      break;
-  }
-  if (sym >= SDLK_F1 && sym <= SDLK_F10) return 59 + (sym - SDLK_F1);
-  return std::nullopt;
-}
-
 // The keypad without Num Lock is a second set of cursor keys; with it, it types digits.
-std::optional<int> keypadScanCode(SDL_Keycode sym) {
+std::optional<std::string_view> keypadKeyName(SDL_Keycode sym) {
   switch (sym) {
     case SDLK_KP_8:
-      return 72;
+      return "up";
     case SDLK_KP_2:
-      return 80;
+      return "down";
     case SDLK_KP_4:
-      return 75;
+      return "left";
     case SDLK_KP_6:
-      return 77;
+      return "right";
     case SDLK_KP_7:
-      return 71;
+      return "home";
     case SDLK_KP_1:
-      return 79;
+      return "end";
     case SDLK_KP_9:
-      return 73;
+      return "pgup";
     case SDLK_KP_3:
-      return 81;
+      return "pgdn";
     case SDLK_KP_0:
-      return 82;
+      return "ins";
     case SDLK_KP_PERIOD:
-      return 83;
+      return "del";
     default:
       return std::nullopt;
   }
@@ -94,12 +103,9 @@ KeyTranslation translateKeyDown(SDL_Keycode sym, uint16_t modifiers) {
   const bool ctrl = (modifiers & KMOD_CTRL) != 0;
   if (sym == SDLK_F11 || (alt && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER)))
     return {KeyOutcome::ToggleFullscreen, {}};
-  if (const auto code = charCode(sym))
-    return {KeyOutcome::Key, std::string(1, static_cast<char>(*code))};
-  if (const auto scan = scanCodeOf(sym)) return {KeyOutcome::Key, scanKey(*scan)};
-  if ((modifiers & KMOD_NUM) == 0) {
-    if (const auto scan = keypadScanCode(sym)) return {KeyOutcome::Key, scanKey(*scan)};
-  }
+  std::optional<std::string_view> name = pcKeyName(sym);
+  if (!name && (modifiers & KMOD_NUM) == 0) name = keypadKeyName(sym);
+  if (name) return {KeyOutcome::Key, *pcKeyResult(*name)};
   // Ctrl with a letter types no text but has a character code, 1..26. With Alt as well it is
   // AltGr on some systems, whose text event brings the character.
   if (ctrl && !alt && sym >= SDLK_a && sym <= SDLK_z)
