@@ -24,22 +24,26 @@ uint32_t blend(uint32_t x, uint32_t y, uint32_t weight) {
 
 #if defined(__SSE2__)
 
-// Four pixels at once, each channel in a 16-bit lane: a * (256 - w) + b * w is at most
+// Four pixels of a and b mixed, each channel in a 16-bit lane: a * (256 - w) + b * w is at most
 // 255 * 256, so it never overflows the lane. The same sums as blend(), bit for bit.
+inline __m128i blend4(const uint32_t* a, const uint32_t* b, __m128i wa, __m128i wb) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+  const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+  const __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), wa),
+                                    _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), wb));
+  const __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), wa),
+                                     _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), wb));
+  return _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8));
+}
+
+// Two page rows mixed, four pixels at a time.
 void blendRows(const uint32_t* a, const uint32_t* b, uint32_t* out, size_t width, uint32_t weight) {
   const __m128i wb = _mm_set1_epi16(static_cast<int16_t>(weight));
   const __m128i wa = _mm_set1_epi16(static_cast<int16_t>(256 - weight));
-  const __m128i zero = _mm_setzero_si128();
   size_t x = 0;
   for (; x + 4 <= width; x += 4) {
-    const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
-    const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
-    const __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), wa),
-                                      _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), wb));
-    const __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), wa),
-                                       _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), wb));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
-                     _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), blend4(a + x, b + x, wa, wb));
   }
   for (; x < width; ++x) out[x] = blend(a[x], b[x], weight);
 }
@@ -60,16 +64,9 @@ void blendDoubleRow(const uint32_t* a, const uint32_t* b, uint32_t* out, int fir
                     uint32_t weight) {
   const __m128i wb = _mm_set1_epi16(static_cast<int16_t>(weight));
   const __m128i wa = _mm_set1_epi16(static_cast<int16_t>(256 - weight));
-  const __m128i zero = _mm_setzero_si128();
   int c = first;
   for (; c + 4 <= last + 1; c += 4) {
-    const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + c));
-    const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + c));
-    const __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), wa),
-                                      _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), wb));
-    const __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), wa),
-                                       _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), wb));
-    const __m128i p = _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8));
+    const __m128i p = blend4(a + c, b + c, wa, wb);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * c), _mm_unpacklo_epi32(p, p));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * c + 4), _mm_unpackhi_epi32(p, p));
   }
