@@ -96,6 +96,18 @@ against_picture() {
 
 geometry() { xdotool getwindowgeometry --shell "$wid" | tr '\n' ' '; }
 
+# Resized while the picture loads, the window shows the title again at its new size (the
+# green and grey of the stripes and the panel, not a black window) WAIT seconds later.
+title_redrawn_after_resize() {
+  xdotool windowsize "$wid" 900 700
+  sleep "$1"
+  import -window "$wid" title.png || fail "no screenshot"
+  local spread
+  spread=$(convert title.png -colorspace gray -format '%[fx:standard_deviation]' info:)
+  echo "title screenshot while loading: grey level spread $spread"
+  awk -v s="$spread" 'BEGIN { exit !(s > 0.05) }' || fail "the title was not drawn again"
+}
+
 case "$case_name" in
   quick-click)
     start_card
@@ -168,14 +180,7 @@ case "$case_name" in
     exec 3<>stalled.ddr  # a writer that never writes: every read waits
     picture=stalled.ddr start_card
     sleep 1
-    # Resized while the load waits, the window shows the title again at its new size: the
-    # green and grey of the stripes and the panel, not a black window.
-    xdotool windowsize "$wid" 900 700
-    sleep 0.8
-    import -window "$wid" title.png || fail "no screenshot"
-    spread=$(convert title.png -colorspace gray -format '%[fx:standard_deviation]' info:)
-    echo "title screenshot while loading: grey level spread $spread"
-    awk -v s="$spread" 'BEGIN { exit !(s > 0.05) }' || fail "the title was not drawn again"
+    title_redrawn_after_resize 0.8
     close_window
     wait_end 5
     exec 3>&-
@@ -194,12 +199,7 @@ case "$case_name" in
     writer=$!
     picture=slow.ddr start_card
     sleep 0.3
-    xdotool windowsize "$wid" 900 700
-    sleep 0.4
-    import -window "$wid" title.png || fail "no screenshot"
-    spread=$(convert title.png -colorspace gray -format '%[fx:standard_deviation]' info:)
-    echo "title screenshot while loading: grey level spread $spread"
-    awk -v s="$spread" 'BEGIN { exit !(s > 0.05) }' || fail "the title was not drawn again"
+    title_redrawn_after_resize 0.4
     close_window
     wait_end 5
     kill "$writer" 2>/dev/null
