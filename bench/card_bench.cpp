@@ -8,9 +8,9 @@
 
 #include "app/card.h"
 #include "app/snow.h"
+#include "backends/headless/headless_platform.h"
 #include "display/surface.h"
-#include "platform/headless/headless_platform.h"
-#include "platform/page_pixels.h"
+#include "machine/page_pixels.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/page_pixels.h"
-#include "platform/speaker_synth.h"
+#include "machine/page_pixels.h"
+#include "machine/speaker_synth.h"
 
 namespace {
 

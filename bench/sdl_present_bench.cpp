@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/page_pixels.h"
-#include "platform/sdl/sharp_scaler.h"
+#include "machine/page_pixels.h"
+#include "present/sharp_scaler.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 
 #include "app/card.h"
 #include "app/startup.h"
+#include "backends/headless/headless_platform.h"
+#include "capture/video_encoder.h"
 #include "common/errors.h"
 #include "display/surface.h"
 #include "music/music_queue.h"
-#include "platform/headless/headless_platform.h"
-#include "platform/video/video_encoder.h"
 
 namespace {
 

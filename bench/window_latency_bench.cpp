@@ -11,9 +11,9 @@
 #include <memory>
 #include <thread>
 
+#include "backends/sdl/sdl_platform.h"
 #include "display/primitives.h"
 #include "display/surface.h"
-#include "platform/sdl/sdl_platform.h"
 
 namespace {
 

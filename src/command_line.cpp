@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/title_screen.h"
-#include "platform/video/video_encoder.h"
+#include "capture/video_encoder.h"
 
 namespace xmas {
 

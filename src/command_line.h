@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/card.h"
-#include "platform/headless/headless_platform.h"
-#include "platform/sdl/sdl_platform.h"
+#include "backends/headless/headless_platform.h"
+#include "backends/sdl/sdl_platform.h"
 
 namespace xmas {
 

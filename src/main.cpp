@@ -14,12 +14,12 @@
 
 #include "app/card.h"
 #include "app/startup.h"
+#include "backends/headless/headless_platform.h"
+#include "backends/sdl/sdl_platform.h"
+#include "capture/video_encoder.h"
 #include "command_line.h"
 #include "common/errors.h"
-#include "platform/headless/headless_platform.h"
-#include "platform/sdl/sdl_platform.h"
-#include "platform/stop_signals.h"
-#include "platform/video/video_encoder.h"
+#include "io/stop_signals.h"
 
 namespace {
 

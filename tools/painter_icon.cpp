@@ -82,7 +82,7 @@ RgbaImage paintIcon(int size) {
 std::string windowIconSource(const RgbaImage& icon) {
   std::ostringstream text;
   text << "// Made by xmascard-painter from the default picture's tree.\n"
-       << "#include \"platform/sdl/window_icon.h\"\n\n"
+       << "#include \"backends/sdl/window_icon.h\"\n\n"
        << "namespace xmas {\n\n"
        << "const unsigned char WINDOW_ICON_RGBA[WINDOW_ICON_BYTES] = {";
   for (size_t i = 0; i < icon.rgba.size(); ++i)

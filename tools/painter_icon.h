@@ -16,7 +16,7 @@ struct RgbaImage {
 
 RgbaImage paintIcon(int size);
 
-// A C++ source defining the window icon's pixels (see platform/sdl/window_icon.h).
+// A C++ source defining the window icon's pixels (see backends/sdl/window_icon.h).
 std::string windowIconSource(const RgbaImage& icon);
 
 }  // namespace xmas::painter

@@ -8,11 +8,11 @@
 #include <iostream>
 #include <string>
 
+#include "backends/sdl/window_icon.h"
+#include "io/png_file.h"
 #include "painter_icon.h"
 #include "painter_scene.h"
 #include "picture_writer.h"
-#include "platform/png_file.h"
-#include "platform/sdl/window_icon.h"
 
 namespace {
 

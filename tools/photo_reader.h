@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/png_file.h"
+#include "io/png_file.h"
 
 namespace xmas {
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/page_pixels.h"
+#include "machine/page_pixels.h"
 
 namespace xmas {
 

@@ -1,8 +1,8 @@
 #pragma once
 // 24-bit colour to the 16 colours of the default palette.
 
+#include "io/png_file.h"
 #include "picture_page.h"
-#include "platform/png_file.h"
 
 namespace xmas {
 

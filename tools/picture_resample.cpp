@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/platform.h"
+#include "machine/machine_shape.h"
 
 namespace xmas {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Fitting a photograph-like image with square pixels onto the 640 x 350 page shown at 4:3.
 
-#include "platform/png_file.h"
+#include "io/png_file.h"
 
 namespace xmas {
 

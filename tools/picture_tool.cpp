@@ -8,14 +8,14 @@
 #include <string>
 
 #include "common/errors.h"
+#include "io/output_file.h"
+#include "io/png_file.h"
 #include "photo_reader.h"
 #include "picture/picture_loader.h"
 #include "picture_page.h"
 #include "picture_quantise.h"
 #include "picture_resample.h"
 #include "picture_writer.h"
-#include "platform/output_file.h"
-#include "platform/png_file.h"
 
 namespace xmas {
 namespace {

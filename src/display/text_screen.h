@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "machine/machine_shape.h"
 
 namespace xmas {
 

@@ -1,10 +1,10 @@
 #pragma once
 // The one boundary between the card and the outside world. The core (app, display, vectext,
 // music) reaches the screen, the pointer, the keyboard, the clock, the timer tick and the
-// speaker only through this interface. Backends: sdl/ (a window, real sound, real input) and
-// headless/ (a virtual clock, scripted input, file outputs).
+// speaker only through this interface. Backends: backends/sdl (a window, real sound, real
+// input), backends/headless (a virtual clock, scripted input, file outputs) and backends/web
+// (a canvas and WebAudio in a browser).
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,55 +12,13 @@
 #include <streambuf>
 #include <string>
 
+#include "machine/machine_shape.h"
+
 namespace xmas {
-
-constexpr int PAGE_WIDTH = 640;
-constexpr int PAGE_HEIGHT = 350;
-constexpr int PLANE_COUNT = 4;
-constexpr int PLANE_STRIDE = 80;  // bytes per plane row; bit 7 of byte k is x = 8k
-constexpr int PLANE_USED_BYTES = PLANE_STRIDE * PAGE_HEIGHT;
-// A plane holds rows 0..349 only: nothing reads rows below the page, and planes 28000 bytes
-// apart, unlike 32768, do not all fall into the same cache sets.
-constexpr int PLANE_BYTES = PLANE_USED_BYTES;
-
-// What the display shows in the card mode: the visual page's four planes and the 16-entry
-// palette of 6-bit colour values. The pointers stay valid, and the platform reads the live
-// memory whenever it presents, so drawing needs no notification.
-struct DisplayView {
-  const uint8_t* planes[PLANE_COUNT] = {};
-  const uint8_t* palette = nullptr;  // 16 entries
-};
-
-// The 80 x 25 text screen: character and attribute byte per cell, row-major.
-constexpr int TEXT_COLUMNS = 80;
-constexpr int TEXT_ROWS = 25;
-struct TextCell {
-  uint8_t character = ' ';
-  uint8_t attribute = 7;
-};
-using TextCells = std::array<TextCell, TEXT_COLUMNS * TEXT_ROWS>;
-
-// The pointer driver's four register words, in and out.
-struct MouseRegisters {
-  uint16_t ax = 0;
-  uint16_t bx = 0;
-  uint16_t cx = 0;
-  uint16_t dx = 0;
-};
-
-struct TimeOfDay {
-  uint8_t hours = 0;       // 0..23
-  uint8_t minutes = 0;     // 0..59
-  uint8_t seconds = 0;     // 0..59
-  uint8_t hundredths = 0;  // 0..99
-};
 
 // The player's tick: 1193180 / 2048 times a second while taken. Called on the tick's own
 // context (the audio thread in a window); everything it shares is guarded by holdTick().
 using TickHandler = void (*)(void* context);
-
-constexpr uint32_t TIMER_CLOCK_HZ = 1193180;
-constexpr uint32_t PLAYER_TICK_DIVISOR = 2048;
 
 // Card events for tracing and for the headless pass shots.
 enum class CardEvent {

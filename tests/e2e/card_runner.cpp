@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "display/surface.h"
-#include "platform/page_pixels.h"
+#include "machine/page_pixels.h"
 
 namespace xmas::e2e {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/png_file.h"
+#include "io/png_file.h"
 
 namespace xmas::e2e {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "e2e/card_runner.h"
-#include "platform/wav_file.h"
+#include "io/wav_file.h"
 
 namespace xmas::e2e {
 namespace {

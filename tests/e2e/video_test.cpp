@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "card_runner.h"
-#include "platform/png_file.h"
-#include "platform/sdl/sharp_scaler.h"
-#include "platform/wav_file.h"
+#include "io/png_file.h"
+#include "io/wav_file.h"
+#include "present/sharp_scaler.h"
 
 namespace xmas::e2e {
 namespace {

@@ -17,7 +17,7 @@
 #include <stb_image_write.h>
 #include <webp/encode.h>
 
-#include "platform/png_file.h"
+#include "io/png_file.h"
 
 namespace xmas {
 namespace {

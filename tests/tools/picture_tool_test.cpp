@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/png_file.h"
+#include "io/png_file.h"
 
 namespace xmas {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/page_pixels.h"
-#include "platform/png_file.h"
+#include "io/png_file.h"
+#include "machine/page_pixels.h"
 #include "vectext/glyph_table.h"
 #include "vectext/text_renderer.h"
 #include "vectext_fixture.h"

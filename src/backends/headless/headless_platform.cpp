@@ -1,0 +1,364 @@
+#include "backends/headless/headless_platform.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+#include "common/errors.h"
+#include "io/input_file.h"
+#include "io/png_file.h"
+#include "io/stop_signals.h"
+#include "io/text_dump.h"
+#include "machine/page_pixels.h"
+#include "machine/tick_timing.h"
+
+namespace xmas {
+
+namespace {
+
+constexpr int64_t DAY_MS = 86400 * 1000;
+constexpr uint64_t FRAMES_PER_MS = AUDIO_SAMPLE_RATE / 1000;
+
+int64_t untilMilliseconds(double until) {
+  if (!std::isfinite(until) || until < 0 || until > 1e9)
+    throw std::runtime_error("--until wants a card time in seconds, not " + std::to_string(until));
+  return std::llround(until * 1000);
+}
+
+void checkClock(const TimeOfDay& t) {
+  if (t.hours > 23 || t.minutes > 59 || t.seconds > 59 || t.hundredths > 99)
+    throw std::runtime_error("--clock is not a time of day");
+}
+
+void writeText(const std::string& path, const std::string& text) {
+  OutputFile out(path);
+  out.write(text);
+  out.commit();
+}
+
+std::unique_ptr<OutputFile> openOutput(const std::string& path, const std::string& header) {
+  if (path.empty()) return nullptr;
+  auto out = std::make_unique<OutputFile>(path);
+  out->write(header);
+  return out;
+}
+
+std::string shotName(const ShotSpec& shot) {
+  return (shot.pass > 0 ? "pass:" + std::to_string(shot.pass) : formatCardTime(shot.milliseconds)) +
+         "=" + shot.path;
+}
+
+}  // namespace
+
+ShotSpec parseShotSpec(std::string_view text) {
+  const auto bad = [&](const char* why) {
+    return std::runtime_error("--shot \"" + std::string(text) + "\": " + why);
+  };
+  const size_t equals = text.find('=');
+  if (equals == std::string_view::npos) throw bad("wants WHEN=FILE.png");
+  const std::string_view when = text.substr(0, equals);
+  ShotSpec shot;
+  shot.path = std::string(text.substr(equals + 1));
+  if (shot.path.empty()) throw bad("the file name is missing");
+  if (when.starts_with("pass:")) {
+    const std::string_view number = when.substr(5);
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), shot.pass);
+    if (number.empty() || ec != std::errc() || end != number.data() + number.size() ||
+        shot.pass < 1)
+      throw bad("the pass is a whole number from 1");
+    return shot;
+  }
+  const auto ms = parseSeconds(when);
+  if (!ms) throw bad("WHEN is a card time in seconds (2.5) or pass:N");
+  shot.milliseconds = *ms;
+  return shot;
+}
+
+HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
+    : options_(std::move(options)),
+      untilMilliseconds_(untilMilliseconds(options_.until)),
+      pointer_(!options_.noMouse) {
+  checkClock(options_.clock);
+  if (!options_.inputScript.empty()) script_ = readInputScript(options_.inputScript);
+  for (const ShotSpec& shot : options_.shots)
+    if (shot.pass == 0) timeShots_.push_back(shot);
+  std::stable_sort(timeShots_.begin(), timeShots_.end(), [](const ShotSpec& a, const ShotSpec& b) {
+    return a.milliseconds < b.milliseconds;
+  });
+  toneLog_ = openOutput(options_.toneLogPath, "tick,counted,ticks,divisor\n");
+  trace_ = openOutput(options_.tracePath, "");
+  if (!options_.wavPath.empty())
+    wav_ = std::make_unique<WavStream>(options_.wavPath, AUDIO_SAMPLE_RATE);
+  if (wav_ || !options_.video.path.empty()) {
+    speaker_ = std::make_unique<SpeakerRecorder>([this](std::span<const int16_t> samples) {
+      feedVideo([samples](RunVideo& video) { video.sound(samples); });
+      if (!wav_) return;
+      try {
+        wav_->write(samples);
+      } catch (const OutputError& e) {
+        if (failure_.empty()) failure_ = e.what();
+        wav_.reset();
+      }
+    });
+  }
+}
+
+template <typename Write>
+void HeadlessPlatform::guarded(std::unique_ptr<OutputFile>& output, Write write) {
+  if (!output) return;
+  try {
+    write(*output);
+  } catch (const OutputError& e) {
+    if (failure_.empty()) failure_ = e.what();
+    output.reset();  // removes the temporary file
+  }
+}
+
+template <typename Feed>
+void HeadlessPlatform::feedVideo(Feed feed) {
+  if (options_.video.path.empty()) return;
+  try {
+    feed(options_.video);
+  } catch (const std::exception& e) {
+    if (failure_.empty()) failure_ = e.what();
+    options_.video = RunVideo{};  // its encoder removes the unfinished file
+  }
+}
+
+// The run ends at the next step after a failed write, as after a stop signal.
+void HeadlessPlatform::stopOnFailure() const {
+  if (!failure_.empty()) throw ProgramExit{2};
+}
+
+void HeadlessPlatform::pumpEvents() {
+  exitOnStopSignal();
+  stopOnFailure();
+}
+
+std::unique_ptr<std::streambuf> HeadlessPlatform::openInputFile(const std::string& path,
+                                                                InputWait wait) {
+  return openDescriptorInput(path, [wait = std::move(wait)] {
+    if (wait) wait();
+    exitOnStopSignal();
+  });
+}
+
+void HeadlessPlatform::showCard(const DisplayView& view) {
+  view_ = view;
+  cardMode_ = true;
+}
+
+void HeadlessPlatform::showText(const TextCells& cells, int, int) {
+  text_ = cells;
+  cardMode_ = false;
+}
+
+void HeadlessPlatform::mouseService(MouseRegisters& registers) {
+  pointer_.service(registers);
+}
+
+std::string HeadlessPlatform::readKey() {
+  if (keys_.empty()) return "";
+  std::string key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+TimeOfDay HeadlessPlatform::timeOfDay() {
+  const TimeOfDay& c = options_.clock;
+  const int64_t start =
+      ((int64_t{c.hours} * 60 + c.minutes) * 60 + c.seconds) * 1000 + int64_t{c.hundredths} * 10;
+  const int64_t ms = (start + milliseconds_) % DAY_MS;
+  return TimeOfDay{static_cast<uint8_t>(ms / 3600000), static_cast<uint8_t>(ms / 60000 % 60),
+                   static_cast<uint8_t>(ms / 1000 % 60), static_cast<uint8_t>(ms / 10 % 100)};
+}
+
+void HeadlessPlatform::idle() {
+  exitOnStopSignal();
+  stopOnFailure();
+  ++milliseconds_;
+  runDueTicks();
+  keepSoundCurrent();
+  applyDueInput();
+  takeDueShots();
+  recordDueFrames();
+  if (milliseconds_ >= untilMilliseconds_) throw ProgramExit{0};
+}
+
+// Tick k falls at k * 2048 / 1193180 s. A tick due while the card holds it off waits for the
+// next idle, as a masked timer interrupt waits for the mask to clear.
+void HeadlessPlatform::runDueTicks() {
+  while (holdDepth_ == 0 && (ticks_ + 1) * PLAYER_TICK_DIVISOR * 1000 <=
+                                static_cast<uint64_t>(milliseconds_) * TIMER_CLOCK_HZ) {
+    ++ticks_;
+    if (!handler_) continue;
+    runningTick_ = ticks_;
+    handler_(handlerContext_);
+    runningTick_ = 0;
+  }
+}
+
+// The WAV keeps up with the run: the sound before the next tick's frame and the current
+// millisecond is final, as no later change can land before either, so it is rendered and
+// written as soon as a chunk of it is due.
+void HeadlessPlatform::keepSoundCurrent() {
+  if (!speaker_) return;
+  const uint64_t final = std::min<uint64_t>(static_cast<uint64_t>(milliseconds_) * FRAMES_PER_MS,
+                                            TickTiming::frameOfTick(ticks_ + 1, AUDIO_SAMPLE_RATE));
+  if (final >= speaker_->framesRendered() + SpeakerRecorder::CHUNK_FRAMES)
+    speaker_->renderUpTo(final);
+}
+
+void HeadlessPlatform::applyDueInput() {
+  while (nextEvent_ < script_.size() && script_[nextEvent_].milliseconds <= milliseconds_)
+    apply(script_[nextEvent_++]);
+}
+
+void HeadlessPlatform::apply(const ScriptEvent& e) {
+  switch (e.action) {
+    case ScriptAction::Move:
+      pointer_.moveTo(e.x, e.y);
+      break;
+    case ScriptAction::ButtonDown:
+    case ScriptAction::ButtonUp:
+      pointer_.setButton(e.button, e.action == ScriptAction::ButtonDown);
+      break;
+    case ScriptAction::Key:
+      keys_.push_back(e.key);
+      break;
+    case ScriptAction::Close:
+      closeRequested_ = true;
+      break;
+  }
+}
+
+void HeadlessPlatform::takeDueShots() {
+  while (nextTimeShot_ < timeShots_.size() &&
+         timeShots_[nextTimeShot_].milliseconds <= milliseconds_)
+    takeShot(timeShots_[nextTimeShot_++]);
+}
+
+void HeadlessPlatform::takeShot(const ShotSpec& shot) {
+  if (!cardMode_ || !view_.palette) {
+    std::fprintf(stderr, "xmascard: shot %s skipped: the text screen is shown\n",
+                 shotName(shot).c_str());
+    return;
+  }
+  std::vector<uint8_t> rgb(static_cast<size_t>(PAGE_WIDTH) * PAGE_HEIGHT * 3);
+  pageToRgb(view_, rgb.data());
+  try {
+    writePngRgb(shot.path, PAGE_WIDTH, PAGE_HEIGHT, rgb);
+  } catch (const std::runtime_error& e) {
+    if (failure_.empty()) failure_ = e.what();
+  }
+}
+
+// Frame k shows the page at k / fps s, as a shot at that time would. The sound goes first, up
+// to the earliest frame a change can still land on: a tick held off runs late but changes the
+// speaker at its own time.
+void HeadlessPlatform::recordDueFrames() {
+  if (options_.video.path.empty()) return;
+  const int64_t fps = options_.video.framesPerSecond;
+  bool due = false;
+  while (nextVideoFrame_ * 1000 <= milliseconds_ * fps &&
+         nextVideoFrame_ * 1000 < untilMilliseconds_ * fps) {
+    if (!due) {
+      speaker_->renderUpTo(std::min(static_cast<uint64_t>(milliseconds_) * FRAMES_PER_MS,
+                                    TickTiming::frameOfTick(ticks_ + 1, AUDIO_SAMPLE_RATE)));
+      due = true;
+    }
+    feedVideo([this](RunVideo& video) { video.frame(cardMode_ ? &view_ : nullptr); });
+    ++nextVideoFrame_;
+  }
+}
+
+void HeadlessPlatform::takeTick(TickHandler handler, void* context) {
+  handler_ = handler;
+  handlerContext_ = context;
+}
+
+void HeadlessPlatform::releaseTick() {
+  handler_ = nullptr;
+  handlerContext_ = nullptr;
+}
+
+// Inside a tick, the change lands on the tick's own frame; elsewhere on the current
+// millisecond's.
+uint64_t HeadlessPlatform::changeFrame() const {
+  if (runningTick_ != 0) return TickTiming::frameOfTick(runningTick_, AUDIO_SAMPLE_RATE);
+  return static_cast<uint64_t>(milliseconds_) * FRAMES_PER_MS;
+}
+
+void HeadlessPlatform::setToneDivisor(uint16_t divisor) {
+  if (speaker_) speaker_->setDivisor(changeFrame(), divisor);
+}
+
+void HeadlessPlatform::connectSpeaker(bool connected) {
+  if (speaker_) speaker_->setConnected(changeFrame(), connected);
+}
+
+void HeadlessPlatform::toneEntryTaken(bool counted, uint16_t ticks, uint16_t divisor) {
+  const uint64_t tick = runningTick_ != 0 ? runningTick_ : ticks_;
+  guarded(toneLog_, [&](OutputFile& out) {
+    out.write(std::to_string(tick) + "," + (counted ? "1" : "0") + "," + std::to_string(ticks) +
+              "," + std::to_string(divisor) + "\n");
+  });
+}
+
+void HeadlessPlatform::cardEvent(CardEvent event, int value) {
+  guarded(trace_,
+          [&](OutputFile& out) { out.write(traceLine(milliseconds_, event, value) + "\n"); });
+  if (event != CardEvent::SnowPass) return;
+  lastPass_ = std::max(lastPass_, value);
+  for (const ShotSpec& shot : options_.shots)
+    if (shot.pass == value) takeShot(shot);
+  stopOnFailure();
+}
+
+void HeadlessPlatform::endProgram(int) {
+  if (ended_) return;
+  ended_ = true;
+  releaseTick();
+  connectSpeaker(false);
+  warnOfShotsNotTaken();
+  writeOutputs();
+}
+
+// A shot asked for but never due leaves no file; say so, so that its absence is explained.
+void HeadlessPlatform::warnOfShotsNotTaken() const {
+  for (const ShotSpec& shot : options_.shots) {
+    const bool due = shot.pass > 0 ? shot.pass <= lastPass_ : shot.milliseconds <= milliseconds_;
+    if (!due)
+      std::fprintf(stderr, "xmascard: shot %s not taken: the run ended at %s s\n",
+                   shotName(shot).c_str(), formatCardTime(milliseconds_).c_str());
+  }
+}
+
+// Every output is completed; the first failure, during the run or now, is reported after the
+// others are in place.
+void HeadlessPlatform::writeOutputs() {
+  const auto attempt = [this](auto write) {
+    try {
+      write();
+    } catch (const std::exception& e) {
+      if (failure_.empty()) failure_ = e.what();
+    }
+  };
+  if (!options_.textDumpPath.empty())
+    attempt([&] { writeText(options_.textDumpPath, formatTextDump(text_)); });
+  if (toneLog_) attempt([&] { toneLog_->commit(); });
+  if (trace_) attempt([&] { trace_->commit(); });
+  if (speaker_) speaker_->renderUpTo(static_cast<uint64_t>(milliseconds_) * FRAMES_PER_MS);
+  if (wav_) attempt([&] { wav_->finish(); });
+  feedVideo([this](RunVideo& video) { video.finish(milliseconds_); });
+  if (!failure_.empty()) throw OutputError(failure_);
+}
+
+std::unique_ptr<Platform> makeHeadlessPlatform(const HeadlessOptions& options) {
+  return std::make_unique<HeadlessPlatform>(options);
+}
+
+}  // namespace xmas

@@ -1,0 +1,311 @@
+#include "backends/sdl/card_window.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "backends/sdl/window_icon.h"
+#include "machine/page_pixels.h"
+
+namespace xmas {
+
+namespace {
+
+constexpr size_t PALETTE_BYTES = 16;
+constexpr size_t SNAPSHOT_BYTES = size_t{PLANE_COUNT} * PLANE_USED_BYTES + PALETTE_BYTES;
+
+[[noreturn]] void failSdl(const char* what) {
+  throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
+}
+
+std::chrono::steady_clock::duration framePeriodOf(SDL_Window* window) {
+  SDL_DisplayMode mode{};
+  int hz = 60;
+  if (SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0) hz = mode.refresh_rate;
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::microseconds(1000000 / hz));
+}
+
+// OpenGL drawn by the CPU: slower than drawing the picture ourselves, and with threads of its
+// own. Asked while the renderer's context is current.
+bool isSoftwareRasteriser(const SDL_RendererInfo& info) {
+  if (std::string_view(info.name).rfind("opengl", 0) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  constexpr unsigned int GL_RENDERER_NAME = 0x1F01;
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!getString) return false;
+  const auto* name = reinterpret_cast<const char*>(getString(GL_RENDERER_NAME));
+  if (!name) return false;
+  const std::string_view n(name);
+  for (std::string_view soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+    if (n.find(soft) != std::string_view::npos) return true;
+  return false;
+}
+
+bool hasGpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  return std::string_view(info.name) != "software" && !isSoftwareRasteriser(info);
+}
+
+PixelSize startingSize() {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return {SHOWN_WIDTH, SHOWN_HEIGHT};
+  return chooseWindowSize(usable.w, usable.h);
+}
+
+bool isXrgb32(Uint32 format) {
+  return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+}
+
+}  // namespace
+
+CardWindow::CardWindow(bool fullscreen) : shown_(SNAPSHOT_BYTES), argb_(PAGE_WIDTH * PAGE_HEIGHT) {
+  const PixelSize size = startingSize();
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             size.width, size.height, flags);
+  if (!window_) failSdl("cannot open the window");
+  if (SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+          const_cast<unsigned char*>(WINDOW_ICON_RGBA), WINDOW_ICON_SIZE, WINDOW_ICON_SIZE, 32,
+          WINDOW_ICON_SIZE * 4, SDL_PIXELFORMAT_RGBA32)) {
+    SDL_SetWindowIcon(window_, icon);  // SDL keeps its own copy
+    SDL_FreeSurface(icon);
+  }
+  SDL_SetWindowMinimumSize(window_, SHOWN_WIDTH, SHOWN_HEIGHT);
+  // No vsync: presenting must never block the card's loops; the frame gate paces it instead.
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ && !hasGpu(renderer_)) {
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+  }
+  if (renderer_) {
+    createGpuTextures();
+  } else {
+    // The window's own surface in memory, not a texture of yet another renderer.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!SDL_GetWindowSurface(window_)) failSdl("cannot draw in the window");
+  }
+  framePeriod_ = framePeriodOf(window_);
+  SDL_StartTextInput();
+}
+
+void CardWindow::createGpuTextures() {
+  page_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                            PAGE_WIDTH, PAGE_HEIGHT);
+  if (!page_) failSdl("cannot make the page texture");
+  SDL_SetTextureScaleMode(page_, SDL_ScaleModeNearest);
+  SDL_SetTextureBlendMode(page_, SDL_BLENDMODE_NONE);
+  targetsSupported_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
+}
+
+CardWindow::~CardWindow() {
+  if (prescaled_) SDL_DestroyTexture(prescaled_);
+  if (page_) SDL_DestroyTexture(page_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+}
+
+void CardWindow::show(const DisplayView& view) {
+  // The first picture goes up at the next look; later changes of page or palette are found
+  // by the comparison within a frame.
+  if (!view_.palette) nextPresent_ = {};
+  view_ = view;
+}
+
+void CardWindow::redrawSoon() {
+  redraw_ = true;
+  nextPresent_ = {};
+}
+
+void CardWindow::setHidden(bool hidden) {
+  if (hidden_ == hidden) return;
+  hidden_ = hidden;
+  owed_ = false;
+  if (!hidden) redrawSoon();
+}
+
+bool CardWindow::keepMinimumSize() {
+  if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED)) != 0)
+    return false;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  if (w >= SHOWN_WIDTH && h >= SHOWN_HEIGHT) return false;
+  SDL_SetWindowSize(window_, std::max(w, SHOWN_WIDTH), std::max(h, SHOWN_HEIGHT));
+  return true;
+}
+
+int64_t CardWindow::owedLookMicroseconds() const {
+  if (!owed_ || hidden_) return INT64_MAX;
+  return std::chrono::duration_cast<std::chrono::microseconds>(nextPresent_.time_since_epoch())
+      .count();
+}
+
+PixelRect CardWindow::pictureInWindow() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  return letterbox(w, h);
+}
+
+void CardWindow::toggleFullscreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  redraw_ = true;
+}
+
+// Runs of changed plane bytes this close together are one run: a run costs more than the
+// few pixels between.
+constexpr int RUN_GAP_BYTES = 2;
+
+// Per page row, the runs of plane bytes (eight pixels each) that differ from what was last
+// presented; everything after a palette change or when all is to be drawn.
+bool CardWindow::findChanges(bool all) {
+  const uint8_t* palette = shown_.data() + size_t{PLANE_COUNT} * PLANE_USED_BYTES;
+  all = all || std::memcmp(palette, view_.palette, PALETTE_BYTES) != 0;
+  if (all) {
+    changes_.all();
+    return true;
+  }
+  changes_.clear();
+  for (int y = 0; y < PAGE_HEIGHT; ++y) {
+    const uint8_t* now[PLANE_COUNT];
+    const uint8_t* before[PLANE_COUNT];
+    bool differs = false;
+    for (int plane = 0; plane < PLANE_COUNT; ++plane) {
+      now[plane] = view_.planes[plane] + y * PLANE_STRIDE;
+      before[plane] = shown_.data() + size_t{PLANE_USED_BYTES} * plane + y * PLANE_STRIDE;
+      differs = differs || std::memcmp(now[plane], before[plane], PLANE_STRIDE) != 0;
+    }
+    if (!differs) continue;
+    int first = -1, last = -1;
+    for (int b = 0; b < PLANE_STRIDE; ++b) {
+      const bool changed = ((now[0][b] ^ before[0][b]) | (now[1][b] ^ before[1][b]) |
+                            (now[2][b] ^ before[2][b]) | (now[3][b] ^ before[3][b])) != 0;
+      if (!changed) continue;
+      if (first >= 0 && b - last > RUN_GAP_BYTES) {
+        changes_.add(y, {first * 8, last * 8 + 7});
+        first = -1;
+      }
+      if (first < 0) first = b;
+      last = b;
+    }
+    changes_.add(y, {first * 8, last * 8 + 7});
+  }
+  return !changes_.empty();
+}
+
+// The changed runs into the snapshot and through the palette.
+void CardWindow::takeChanges() {
+  uint8_t* palette = shown_.data() + size_t{PLANE_COUNT} * PLANE_USED_BYTES;
+  std::memcpy(palette, view_.palette, PALETTE_BYTES);
+  DisplayView snap;
+  for (int plane = 0; plane < PLANE_COUNT; ++plane)
+    snap.planes[plane] = shown_.data() + size_t{PLANE_USED_BYTES} * plane;
+  snap.palette = palette;
+  const PalettePairs colours(palette);
+  for (int y = 0; y < PAGE_HEIGHT; ++y) {
+    for (const ColumnSpan* s = changes_.rowBegin(y); s != changes_.rowEnd(y); ++s) {
+      const int offset = y * PLANE_STRIDE + s->first / 8;
+      const int bytes = (s->last - s->first + 1) / 8;
+      for (int plane = 0; plane < PLANE_COUNT; ++plane)
+        std::memcpy(shown_.data() + size_t{PLANE_USED_BYTES} * plane + offset,
+                    view_.planes[plane] + offset, static_cast<size_t>(bytes));
+      pagePixelsToArgb(snap, colours, offset * 8, bytes * 8, argb_.data());
+    }
+  }
+}
+
+void CardWindow::presentIfDue() {
+  if (!view_.palette || hidden_) return;
+  const auto now = std::chrono::steady_clock::now();
+  owed_ = now < nextPresent_;
+  if (owed_) return;
+  if (!findChanges(redraw_)) return;
+  nextPresent_ = now + framePeriod_;
+  takeChanges();
+  if (renderer_) {
+    drawOnGpu();
+  } else {
+    drawOnCpu();
+  }
+  redraw_ = false;
+}
+
+void CardWindow::drawOnCpu() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after a resize
+  if (!surface) return;
+  const PixelRect picture = letterbox(surface->w, surface->h);
+  const bool whole = redraw_ || surface != drawnSurface_ ||
+                     !(scaler_.size() == PixelSize{picture.width, picture.height});
+  if (whole) changes_.all();
+  if (whole && (picture.width != surface->w || picture.height != surface->h))
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  scaler_.resize({picture.width, picture.height});
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  auto* origin = static_cast<uint8_t*>(surface->pixels) + picture.y * surface->pitch +
+                 picture.x * surface->format->BytesPerPixel;
+  std::vector<PixelRect> bands;
+  if (isXrgb32(surface->format->format)) {
+    bands = scaler_.scaleChanged(argb_.data(), changes_, reinterpret_cast<uint32_t*>(origin),
+                                 surface->pitch);
+  } else {
+    scaled_.resize(static_cast<size_t>(picture.width) * picture.height);
+    bands = scaler_.scaleChanged(argb_.data(), changes_, scaled_.data(), picture.width * 4);
+    SDL_ConvertPixels(picture.width, picture.height, SDL_PIXELFORMAT_ARGB8888, scaled_.data(),
+                      picture.width * 4, surface->format->format, origin, surface->pitch);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  drawnSurface_ = surface;
+  if (whole) {
+    SDL_UpdateWindowSurface(window_);
+    return;
+  }
+  updated_.clear();
+  for (const PixelRect& b : bands)
+    updated_.push_back({picture.x + b.x, picture.y + b.y, b.width, b.height});
+  if (!updated_.empty())
+    SDL_UpdateWindowSurfaceRects(window_, updated_.data(), static_cast<int>(updated_.size()));
+}
+
+void CardWindow::ensurePrescaleTarget(PixelSize factors) {
+  const PixelSize size{PAGE_WIDTH * factors.width, PAGE_HEIGHT * factors.height};
+  if (prescaled_ && prescaledSize_ == size) return;
+  if (prescaled_) SDL_DestroyTexture(prescaled_);
+  prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                 size.width, size.height);
+  prescaledSize_ = size;
+  if (!prescaled_) return;
+  SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+  SDL_SetTextureBlendMode(prescaled_, SDL_BLENDMODE_NONE);
+}
+
+void CardWindow::drawOnGpu() {
+  SDL_UpdateTexture(page_, nullptr, argb_.data(), PAGE_WIDTH * 4);
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  const PixelRect picture = letterbox(w, h);
+  const SDL_Rect to{picture.x, picture.y, picture.width, picture.height};
+  SDL_Texture* source = page_;
+  if (targetsSupported_) {
+    ensurePrescaleTarget(prescaleFactors(picture));
+    if (prescaled_ && SDL_SetRenderTarget(renderer_, prescaled_) == 0) {
+      SDL_RenderCopy(renderer_, page_, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer_, nullptr);
+      source = prescaled_;
+    }
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  // Without a prescale target the page goes straight to the picture, linearly: soft, but
+  // never with rows of uneven height.
+  if (source == page_) SDL_SetTextureScaleMode(page_, SDL_ScaleModeLinear);
+  SDL_RenderCopy(renderer_, source, nullptr, &to);
+  if (source == page_) SDL_SetTextureScaleMode(page_, SDL_ScaleModeNearest);
+  SDL_RenderPresent(renderer_);
+}
+
+}  // namespace xmas

@@ -1,0 +1,89 @@
+#pragma once
+// The window that shows the card's visual page, letterboxed at 4:3 and sharp: a whole-factor
+// nearest-neighbour prescale, then linear filtering to the picture's size.
+//
+// With a graphics processor SDL's textures do both steps (a streaming texture of the page, a
+// render target of 640a x 350b, a linear copy to the picture). Without one (no accelerated
+// renderer, or OpenGL on a software rasteriser such as llvmpipe under Xvfb) SharpScaler makes
+// the same picture in one pass straight into the window's surface: SDL's software filtering
+// and blits cost several times as much.
+//
+// It presents at most once a display frame, and only when the planes or the palette differ
+// from what was last presented.
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "platform/platform.h"
+#include "present/sharp_scaler.h"
+#include "present/window_geometry.h"
+
+namespace xmas {
+
+constexpr const char* WINDOW_TITLE = "Merry Christmas";
+
+class CardWindow {
+ public:
+  // Opens the window; std::runtime_error with SDL's reason when it cannot.
+  explicit CardWindow(bool fullscreen);
+  ~CardWindow();
+  CardWindow(const CardWindow&) = delete;
+  CardWindow& operator=(const CardWindow&) = delete;
+
+  void show(const DisplayView& view);
+  // Presents when the page differs from what was presented, or a redraw was asked for, and a
+  // frame has passed since the last present. A change within the frame is owed for later.
+  void presentIfDue();
+  // When (steady clock, in microseconds) a present held back by the frame gate is due; the
+  // largest value when none is.
+  int64_t owedLookMicroseconds() const;
+  // Resized, exposed, shown again: drawn whole at the next look, at once.
+  void redrawSoon();
+  // Minimised or unmapped: nothing is converted, scaled or presented until shown again.
+  void setHidden(bool hidden);
+  bool hidden() const { return hidden_; }
+  // A window made smaller than 640 x 480 (SDL's minimum is only a hint to a window manager,
+  // and there may be none) is given that size again. True when it was.
+  bool keepMinimumSize();
+  void toggleFullscreen();
+
+  SDL_Window* window() const { return window_; }
+  // The page's rectangle in window coordinates (where mouse events are).
+  PixelRect pictureInWindow() const;
+  bool scalesOnCpu() const { return renderer_ == nullptr; }
+
+ private:
+  bool findChanges(bool all);
+  void takeChanges();
+  void createGpuTextures();
+  void drawOnGpu();
+  void drawOnCpu();
+  void ensurePrescaleTarget(PixelSize factors);
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;  // null: the CPU draws into the window's surface
+  SDL_Texture* page_ = nullptr;       // 640 x 350, streaming
+  SDL_Texture* prescaled_ = nullptr;  // 640a x 350b, render target (null: none supported)
+  PixelSize prescaledSize_{};
+  bool targetsSupported_ = false;
+  SharpScaler scaler_;
+  std::vector<uint32_t> scaled_;         // the CPU's picture, when the surface is not 32-bit RGB
+  SDL_Surface* drawnSurface_ = nullptr;  // a new surface is drawn whole
+  PageChanges changes_;                  // since the last present
+  std::vector<SDL_Rect> updated_;
+
+  DisplayView view_{};
+  // What was last presented: the four planes' used bytes and the palette.
+  std::vector<uint8_t> shown_;
+  std::vector<uint32_t> argb_;
+  bool redraw_ = true;
+  bool hidden_ = false;
+  bool owed_ = false;  // a look was held back by the frame gate
+  std::chrono::steady_clock::duration framePeriod_;
+  std::chrono::steady_clock::time_point nextPresent_{};
+};
+
+}  // namespace xmas

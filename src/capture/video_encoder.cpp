@@ -1,0 +1,408 @@
+#include "capture/video_encoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+#include "io/output_file.h"
+#include "machine/page_pixels.h"
+#include "machine/speaker_synth.h"
+#include "present/sharp_scaler.h"
+
+namespace xmas {
+
+namespace {
+
+constexpr int SAMPLE_RATE = AUDIO_SAMPLE_RATE;
+
+std::string avError(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+bool endsWith(const std::filesystem::path& path, std::string_view suffix) {
+  std::string name = path.filename().string();
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return name.size() > suffix.size() && name.ends_with(suffix);
+}
+
+std::string clockText(double seconds) {
+  const long s = std::lround(std::max(0.0, seconds));
+  char text[32];
+  std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+  return text;
+}
+
+std::string sizeText(std::uintmax_t bytes) {
+  char text[32];
+  if (bytes >= 1000 * 1000) {
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+  } else {
+    std::snprintf(text, sizeof text, "%.0f kB", static_cast<double>(bytes) / 1e3);
+  }
+  return text;
+}
+
+struct CodecContextFree {
+  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameFree {
+  void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFree {
+  void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+using CodecContext = std::unique_ptr<AVCodecContext, CodecContextFree>;
+using Frame = std::unique_ptr<AVFrame, FrameFree>;
+using Packet = std::unique_ptr<AVPacket, PacketFree>;
+
+}  // namespace
+
+void parseVideoSize(std::string_view text, int& width, int& height) {
+  const auto bad = [&](const std::string& why) {
+    return std::invalid_argument("--video-size \"" + std::string(text) + "\": " + why);
+  };
+  const size_t x = text.find('x');
+  if (x == std::string_view::npos) throw bad("wants WxH, as 960x720");
+  int w = 0, h = 0;
+  const auto number = [](std::string_view digits, int& value) {
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return !digits.empty() && ec == std::errc() && end == digits.data() + digits.size();
+  };
+  if (!number(text.substr(0, x), w) || !number(text.substr(x + 1), h))
+    throw bad("wants WxH, as 960x720");
+  if (int64_t{w} * 3 != int64_t{h} * 4) throw bad("the card is 4:3, as 640x480 or 960x720");
+  if (h % 2 != 0) throw bad("both sides must be even (a multiple of 8x6)");
+  if (w < 160 || w > 7680) throw bad("from 160x120 to 7680x5760");
+  width = w;
+  height = h;
+}
+
+void checkVideoName(const std::filesystem::path& path) {
+  if (!endsWith(path, ".mp4") && !endsWith(path, ".webm"))
+    throw std::invalid_argument("--video \"" + path.string() +
+                                "\": the name ends in .mp4 (H.264 + AAC) or .webm (VP9 + Opus)");
+}
+
+struct VideoEncoder::Impl {
+  VideoSettings settings;
+  OutputFile file;
+  AVFormatContext* format = nullptr;
+  CodecContext video, audio;
+  AVStream* videoStream = nullptr;
+  AVStream* audioStream = nullptr;
+  Frame picture;  // yuv420p
+  Frame sound;    // one audio frame in the encoder's sample format
+  Packet packet{av_packet_alloc()};
+  SwsContext* toYuv = nullptr;
+  bool headerWritten = false;
+
+  SharpScaler scaler;
+  std::vector<uint32_t> page, previousPage;  // 640 x 350 ARGB
+  bool havePrevious = false;
+  bool pictureBlack = false;
+  std::vector<uint32_t> scaled;  // width x height ARGB
+  int64_t frames = 0;
+
+  std::vector<int16_t> pendingSamples;
+  int64_t samples = 0;  // sent to the encoder
+
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point lastProgress{};
+  bool progressShown = false;
+
+  explicit Impl(const VideoSettings& s) : settings(s), file(s.path) {}
+
+  ~Impl() {
+    if (toYuv) sws_freeContext(toYuv);
+    if (format) {
+      if (format->pb) avio_closep(&format->pb);
+      avformat_free_context(format);
+    }
+  }
+
+  [[noreturn]] void fail(const std::string& what, int code) const {
+    throw std::runtime_error("video " + settings.path.string() + ": " + what + ": " +
+                             avError(code));
+  }
+
+  void check(int code, const char* what) const {
+    if (code < 0) fail(what, code);
+  }
+
+  void open() {
+    av_log_set_level(AV_LOG_ERROR);  // the encoders' statistics are not the card's to print
+    const bool mp4 = endsWith(settings.path, ".mp4");
+    check(avformat_alloc_output_context2(&format, nullptr, mp4 ? "mp4" : "webm", nullptr),
+          "the container");
+    openVideo(mp4 ? "libx264" : "libvpx-vp9");
+    openAudio(mp4 ? "aac" : "libopus");
+    // By name, with the file protocol spelled out so that no part of the name can choose
+    // another one.
+    const std::string url = "file:" + file.temporaryPath().string();
+    format->url = av_strdup(url.c_str());  // the faststart pass reopens the file by it
+    if (!format->url) fail("the file name", AVERROR(ENOMEM));
+    const int opened = avio_open(&format->pb, url.c_str(), AVIO_FLAG_WRITE);
+    if (opened < 0)
+      throw OutputError("cannot write " + settings.path.string() + ": " + avError(opened));
+    AVDictionary* options = nullptr;
+    if (mp4) av_dict_set(&options, "movflags", "+faststart", 0);
+    const int header = avformat_write_header(format, &options);
+    av_dict_free(&options);
+    check(header, "writing the header");
+    headerWritten = true;
+  }
+
+  void openVideo(const char* name) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(name);
+    if (!codec) fail(std::string("no ") + name + " encoder", AVERROR_ENCODER_NOT_FOUND);
+    video.reset(avcodec_alloc_context3(codec));
+    AVCodecContext* c = video.get();
+    c->width = settings.width;
+    c->height = settings.height;
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->time_base = {1, settings.framesPerSecond};
+    c->framerate = {settings.framesPerSecond, 1};
+    c->gop_size = 2 * settings.framesPerSecond;
+    c->sample_aspect_ratio = {1, 1};
+    // The page's colours through the studio-range matrix the converter uses, said so in the
+    // stream so that players read them back the same way.
+    c->colorspace = AVCOL_SPC_SMPTE170M;
+    c->color_primaries = AVCOL_PRI_SMPTE170M;
+    c->color_trc = AVCOL_TRC_SMPTE170M;
+    c->color_range = AVCOL_RANGE_MPEG;
+    if (format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* options = nullptr;
+    if (codec->id == AV_CODEC_ID_H264) {
+      // Flat colours and small moving flakes: fast motion search is enough, and the
+      // animation tuning keeps the edges of the lettering clean.
+      av_dict_set(&options, "preset", "veryfast", 0);
+      av_dict_set(&options, "tune", "animation", 0);
+      av_dict_set(&options, "crf", "20", 0);
+      av_dict_set(&options, "profile", "high", 0);
+    } else {
+      av_dict_set(&options, "deadline", "realtime", 0);
+      av_dict_set(&options, "cpu-used", "8", 0);
+      av_dict_set(&options, "row-mt", "1", 0);
+      av_dict_set(&options, "crf", "30", 0);
+      av_dict_set(&options, "b", "0", 0);
+    }
+    const int opened = avcodec_open2(c, codec, &options);
+    av_dict_free(&options);
+    check(opened, "opening the video encoder");
+    videoStream = avformat_new_stream(format, nullptr);
+    if (!videoStream) fail("a video stream", AVERROR(ENOMEM));
+    videoStream->time_base = c->time_base;
+    videoStream->avg_frame_rate = c->framerate;
+    videoStream->sample_aspect_ratio = c->sample_aspect_ratio;
+    check(avcodec_parameters_from_context(videoStream->codecpar, c), "the video stream");
+
+    picture.reset(av_frame_alloc());
+    picture->format = c->pix_fmt;
+    picture->width = c->width;
+    picture->height = c->height;
+    check(av_frame_get_buffer(picture.get(), 0), "a picture");
+    toYuv = sws_getContext(c->width, c->height, AV_PIX_FMT_BGRA, c->width, c->height,
+                           AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!toYuv) fail("the colour converter", AVERROR(EINVAL));
+    scaler.resize({c->width, c->height});
+    page.assign(static_cast<size_t>(PAGE_WIDTH) * PAGE_HEIGHT, 0);
+    previousPage = page;
+    scaled.assign(static_cast<size_t>(c->width) * c->height, 0xFF000000u);
+  }
+
+  void openAudio(const char* name) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(name);
+    if (!codec) fail(std::string("no ") + name + " encoder", AVERROR_ENCODER_NOT_FOUND);
+    audio.reset(avcodec_alloc_context3(codec));
+    AVCodecContext* c = audio.get();
+    c->sample_rate = SAMPLE_RATE;
+    c->time_base = {1, SAMPLE_RATE};
+    const AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+    check(av_channel_layout_copy(&c->ch_layout, &mono), "the channel layout");
+    c->sample_fmt = codec->id == AV_CODEC_ID_AAC ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_S16;
+    c->bit_rate = codec->id == AV_CODEC_ID_AAC ? 128000 : 96000;
+    if (format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    check(avcodec_open2(c, codec, nullptr), "opening the audio encoder");
+    audioStream = avformat_new_stream(format, nullptr);
+    if (!audioStream) fail("an audio stream", AVERROR(ENOMEM));
+    audioStream->time_base = c->time_base;
+    check(avcodec_parameters_from_context(audioStream->codecpar, c), "the audio stream");
+
+    sound.reset(av_frame_alloc());
+    sound->format = c->sample_fmt;
+    sound->sample_rate = SAMPLE_RATE;
+    check(av_channel_layout_copy(&sound->ch_layout, &mono), "the channel layout");
+    sound->nb_samples = c->frame_size;
+    check(av_frame_get_buffer(sound.get(), 0), "a sound frame");
+  }
+
+  // Sends a frame (null: the end of the stream) and writes every packet that comes out.
+  void encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
+    check(avcodec_send_frame(codec, frame), "encoding");
+    for (;;) {
+      const int got = avcodec_receive_packet(codec, packet.get());
+      if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return;
+      check(got, "encoding");
+      av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
+      packet->stream_index = stream->index;
+      const int written = av_interleaved_write_frame(format, packet.get());
+      if (written < 0)
+        throw OutputError("cannot write " + settings.path.string() + ": " + avError(written));
+    }
+  }
+
+  void convert(bool black) {
+    check(av_frame_make_writable(picture.get()), "a picture");
+    if (black) {
+      std::fill(scaled.begin(), scaled.end(), 0xFF000000u);
+    }
+    const uint8_t* source[1] = {reinterpret_cast<const uint8_t*>(scaled.data())};
+    const int pitch[1] = {settings.width * 4};
+    sws_scale(toYuv, source, pitch, 0, settings.height, picture->data, picture->linesize);
+  }
+
+  void addFrame(const DisplayView* view) {
+    if (view == nullptr || view->palette == nullptr) {
+      if (!pictureBlack || frames == 0) convert(true);
+      pictureBlack = true;
+      havePrevious = false;
+    } else {
+      pageToArgb(*view, page.data());
+      // The scaler redraws only what changed since the page it last drew; an unchanged page
+      // is the picture already made.
+      if (!havePrevious || pictureBlack || page != previousPage) {
+        scaler.scale(page.data(), havePrevious && !pictureBlack ? previousPage.data() : nullptr,
+                     scaled.data(), settings.width * 4);
+        convert(false);
+        std::swap(page, previousPage);
+        havePrevious = true;
+      }
+      pictureBlack = false;
+    }
+    sendPicture();
+  }
+
+  void sendPicture() {
+    picture->pts = frames++;
+    encode(video.get(), videoStream, picture.get());
+    showProgress();
+  }
+
+  void addSamples(std::span<const int16_t> in) {
+    pendingSamples.insert(pendingSamples.end(), in.begin(), in.end());
+    size_t used = 0;
+    const auto frameSize = static_cast<size_t>(audio->frame_size);
+    while (pendingSamples.size() - used >= frameSize) {
+      sendSound(pendingSamples.data() + used, audio->frame_size);
+      used += frameSize;
+    }
+    pendingSamples.erase(pendingSamples.begin(), pendingSamples.begin() + static_cast<long>(used));
+  }
+
+  void sendSound(const int16_t* in, int count) {
+    check(av_frame_make_writable(sound.get()), "a sound frame");
+    sound->nb_samples = count;
+    if (audio->sample_fmt == AV_SAMPLE_FMT_FLTP) {
+      auto* out = reinterpret_cast<float*>(sound->data[0]);
+      for (int i = 0; i < count; ++i) out[i] = static_cast<float>(in[i]) / 32768.0f;
+    } else {
+      std::copy_n(in, count, reinterpret_cast<int16_t*>(sound->data[0]));
+    }
+    sound->pts = samples;
+    samples += count;
+    encode(audio.get(), audioStream, sound.get());
+  }
+
+  void showProgress(bool last = false) {
+    if (!settings.progress) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!last && progressShown && now - lastProgress < std::chrono::milliseconds(100)) return;
+    lastProgress = now;
+    progressShown = true;
+    const double total = std::max<double>(
+        1, static_cast<double>(settings.lengthMilliseconds) * settings.framesPerSecond / 1000);
+    const double done = std::min(1.0, static_cast<double>(frames) / total);
+    const double elapsed = std::chrono::duration<double>(now - started).count();
+    const double left = done > 0 ? elapsed * (1 - done) / done : 0;
+    constexpr int BAR = 30;
+    const int filled = static_cast<int>(done * BAR);
+    std::string bar = std::string(static_cast<size_t>(filled), '#') +
+                      std::string(static_cast<size_t>(BAR - filled), '.');
+    std::fprintf(stderr, "\r[%s] %3d%%  %s elapsed  %s left ", bar.c_str(),
+                 static_cast<int>(done * 100), clockText(elapsed).c_str(),
+                 last ? "0:00" : clockText(left).c_str());
+    if (last) std::fputs("\n", stderr);
+    std::fflush(stderr);
+  }
+
+  std::string finish(int64_t milliseconds) {
+    const int64_t wantFrames = (milliseconds * settings.framesPerSecond + 999) / 1000;
+    while (frames < wantFrames) sendPicture();  // the last picture, held
+    const int64_t wantSamples = milliseconds * SAMPLE_RATE / 1000;
+    const int64_t have = samples + static_cast<int64_t>(pendingSamples.size());
+    if (have < wantSamples) pendingSamples.resize(pendingSamples.size() + (wantSamples - have), 0);
+    pendingSamples.resize(static_cast<size_t>(std::max<int64_t>(0, wantSamples - samples)));
+    addSamples({});
+    if (!pendingSamples.empty()) {
+      // A shorter last frame where the encoder takes one, else the end padded with silence.
+      const int count = static_cast<int>(pendingSamples.size());
+      if (!(audio->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME))
+        pendingSamples.resize(static_cast<size_t>(audio->frame_size), 0);
+      sendSound(pendingSamples.data(), static_cast<int>(pendingSamples.size()));
+      samples -= static_cast<int64_t>(pendingSamples.size()) - count;
+      pendingSamples.clear();
+    }
+    encode(video.get(), videoStream, nullptr);
+    encode(audio.get(), audioStream, nullptr);
+    const int trailer = av_write_trailer(format);
+    if (trailer < 0)
+      throw OutputError("cannot write " + settings.path.string() + ": " + avError(trailer));
+    check(avio_closep(&format->pb), "closing");
+    file.commit();
+    showProgress(true);
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(settings.path, ec);
+    char line[64];
+    std::snprintf(line, sizeof line, "%.1f s, %dx%d, %d fps, ",
+                  static_cast<double>(milliseconds) / 1000, settings.width, settings.height,
+                  settings.framesPerSecond);
+    return settings.path.string() + ": " + line + (ec ? "?" : sizeText(bytes));
+  }
+};
+
+VideoEncoder::VideoEncoder(const VideoSettings& settings)
+    : impl_(std::make_unique<Impl>(settings)) {
+  impl_->open();
+}
+
+VideoEncoder::~VideoEncoder() = default;
+
+void VideoEncoder::addFrame(const DisplayView* page) {
+  impl_->addFrame(page);
+}
+
+void VideoEncoder::addSamples(std::span<const int16_t> samples) {
+  impl_->addSamples(samples);
+}
+
+std::string VideoEncoder::finish(int64_t milliseconds) {
+  return impl_->finish(milliseconds);
+}
+
+}  // namespace xmas

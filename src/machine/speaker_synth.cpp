@@ -1,0 +1,145 @@
+#include "machine/speaker_synth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "machine/machine_shape.h"
+
+namespace xmas {
+
+namespace {
+
+// The kernel's cutoff as a fraction of the sample rate: 20.5 kHz at 48 kHz. The Kaiser
+// window's transition band then ends just below the Nyquist frequency, where aliases would
+// start to fold into the audio band.
+constexpr double CUTOFF = 20500.0 / 48000.0;
+constexpr double KAISER_BETA = 7.0;
+constexpr int INTEGRATION_STEPS = 8;  // per table step, for the running integral of the kernel
+
+double besselI0(double x) {
+  double sum = 1.0, term = 1.0;
+  for (int k = 1; k < 40; ++k) {
+    term *= (x / (2.0 * k)) * (x / (2.0 * k));
+    sum += term;
+  }
+  return sum;
+}
+
+double kernel(double x, double halfWidth) {
+  const double r = x / halfWidth;
+  if (r <= -1.0 || r >= 1.0) return 0.0;
+  const double t = 2.0 * CUTOFF * x;
+  const double sinc = t == 0.0 ? 1.0 : std::sin(std::numbers::pi * t) / (std::numbers::pi * t);
+  return 2.0 * CUTOFF * sinc * besselI0(KAISER_BETA * std::sqrt(1.0 - r * r)) /
+         besselI0(KAISER_BETA);
+}
+
+}  // namespace
+
+// The band-limited step is the running integral of the kernel, normalised to end at exactly 1
+// so that no edge leaves a trace of DC behind. It depends on no rate, so it is made once.
+const std::vector<float>& SpeakerSynth::residualTable() {
+  static const std::vector<float> table = [] {
+    const int W = KERNEL_HALF_WIDTH;
+    const int fine = 2 * W * PHASES * INTEGRATION_STEPS;
+    const double dx = 1.0 / (PHASES * INTEGRATION_STEPS);
+    std::vector<double> step(fine + 1, 0.0);
+    for (int i = 1; i <= fine; ++i) {
+      const double x0 = -W + (i - 1) * dx, x1 = x0 + dx;
+      step[i] = step[i - 1] + 0.5 * dx * (kernel(x0, W) + kernel(x1, W));
+    }
+    const double total = step[fine];
+    std::vector<float> residual(static_cast<size_t>(2 * W) * (PHASES + 1));
+    for (int j = -W; j < W; ++j) {
+      for (int q = 0; q <= PHASES; ++q) {
+        const int i = ((j + W) * PHASES + q) * INTEGRATION_STEPS;
+        // Each row interpolates within [j, j + 1), so its last entry is the limit from the left.
+        const double plain = j >= 0 ? 1.0 : 0.0;
+        residual[static_cast<size_t>((j + W) * (PHASES + 1) + q)] =
+            static_cast<float>(step[i] / total - plain);
+      }
+    }
+    return residual;
+  }();
+  return table;
+}
+
+SpeakerSynth::SpeakerSynth(int sampleRate)
+    : sampleRate_(sampleRate),
+      fadeFrames_(std::max(1, sampleRate / 1000)),
+      unitsPerFrame_(2 * uint64_t{TIMER_CLOCK_HZ}),
+      count_(65536),
+      halfPeriodUnits_(count_ * static_cast<uint64_t>(sampleRate)),
+      unitsUntilEdge_(halfPeriodUnits_),
+      gainStep_(1.0f / static_cast<float>(fadeFrames_)),
+      residual_(residualTable().data()) {}
+
+bool SpeakerSynth::audible(uint32_t divisor) const {
+  const uint64_t highest =
+      std::min<uint64_t>(HIGHEST_AUDIBLE_HZ, static_cast<uint64_t>(sampleRate_) * 2 / 5);
+  return uint64_t{divisor} * highest >= TIMER_CLOCK_HZ;
+}
+
+void SpeakerSynth::setDivisor(uint16_t divisor) {
+  const uint32_t count = divisor == 0 ? 65536u : divisor;  // the timer counts 0 as 65536
+  audible_ = audible(count);
+  if (!audible_) return;  // the last audible tone fades out at its own pitch
+  // Keep the phase: the part of the half period still to run scales to the new length.
+  // Half periods are count x sampleRate units, so the ratio of the counts scales it exactly
+  // and without overflow.
+  unitsUntilEdge_ = std::max<uint64_t>(1, unitsUntilEdge_ * count / count_);
+  count_ = count;
+  halfPeriodUnits_ = uint64_t{count} * static_cast<uint64_t>(sampleRate_);
+}
+
+void SpeakerSynth::setConnected(bool connected) {
+  connected_ = connected;
+}
+
+// An edge `framesBeforeNow` (0 <= it < 1) before the frame being formed: its residual reaches
+// KERNEL_HALF_WIDTH frames back, which have not been output yet, and as far ahead.
+void SpeakerSynth::addEdge(float jump, double framesBeforeNow) {
+  const int W = KERNEL_HALF_WIDTH;
+  const double position = framesBeforeNow * PHASES;
+  const int q = std::min(PHASES - 1, static_cast<int>(position));
+  const float t = static_cast<float>(position - q);
+  for (int j = -W; j < W; ++j) {
+    const float* r = &residual_[static_cast<size_t>((j + W) * (PHASES + 1) + q)];
+    const float value = r[0] + t * (r[1] - r[0]);
+    ring_[(frame_ + static_cast<uint64_t>(j + RING)) % RING] += jump * value;
+  }
+}
+
+float SpeakerSynth::nextFrame() {
+  const float target = connected_ && audible_ ? 1.0f : 0.0f;
+  if (gain_ < target) gain_ = std::min(target, gain_ + gainStep_);
+  if (gain_ > target) gain_ = std::max(target, gain_ - gainStep_);
+
+  // Edges since the previous frame, up to and including this frame's instant.
+  while (unitsUntilEdge_ <= unitsPerFrame_) {
+    const double before =
+        static_cast<double>(unitsPerFrame_ - unitsUntilEdge_) / static_cast<double>(unitsPerFrame_);
+    addEdge(-2.0f * level_ * gain_, before);
+    level_ = -level_;
+    unitsUntilEdge_ += halfPeriodUnits_;
+  }
+  unitsUntilEdge_ -= unitsPerFrame_;
+
+  float& now = ring_[frame_ % RING];
+  now += gain_ * level_;
+  float& done = ring_[(frame_ + RING - KERNEL_HALF_WIDTH) % RING];
+  const float out = done;
+  done = 0.0f;
+  ++frame_;
+  return out;
+}
+
+void SpeakerSynth::render(std::span<int16_t> out) {
+  for (int16_t& sample : out) {
+    const float v = std::clamp(nextFrame() * AMPLITUDE, -32768.0f, 32767.0f);
+    sample = static_cast<int16_t>(std::lrint(v));
+  }
+}
+
+}  // namespace xmas

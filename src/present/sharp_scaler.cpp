@@ -1,0 +1,304 @@
+#include "present/sharp_scaler.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "machine/machine_shape.h"
+
+namespace xmas {
+
+namespace {
+
+// Each channel of x and y mixed, y weighing `weight` / 256.
+uint32_t blend(uint32_t x, uint32_t y, uint32_t weight) {
+  const uint32_t rb = ((x & 0xFF00FFu) * (256 - weight) + (y & 0xFF00FFu) * weight) >> 8;
+  const uint32_t g = ((x & 0x00FF00u) * (256 - weight) + (y & 0x00FF00u) * weight) >> 8;
+  return 0xFF000000u | (rb & 0xFF00FFu) | (g & 0x00FF00u);
+}
+
+#if defined(__SSE2__)
+
+// Four pixels of a and b mixed, each channel in a 16-bit lane: a * (256 - w) + b * w is at most
+// 255 * 256, so it never overflows the lane. The same sums as blend(), bit for bit.
+inline __m128i blend4(const uint32_t* a, const uint32_t* b, __m128i wa, __m128i wb) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+  const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+  const __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), wa),
+                                    _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), wb));
+  const __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), wa),
+                                     _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), wb));
+  return _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8));
+}
+
+// Two page rows mixed, four pixels at a time.
+void blendRows(const uint32_t* a, const uint32_t* b, uint32_t* out, size_t width, uint32_t weight) {
+  const __m128i wb = _mm_set1_epi16(static_cast<int16_t>(weight));
+  const __m128i wa = _mm_set1_epi16(static_cast<int16_t>(256 - weight));
+  size_t x = 0;
+  for (; x + 4 <= width; x += 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), blend4(a + x, b + x, wa, wb));
+  }
+  for (; x < width; ++x) out[x] = blend(a[x], b[x], weight);
+}
+
+// Each pixel twice: four page pixels become eight in two stores.
+void doubleRow(const uint32_t* page, uint32_t* out, int first, int last) {
+  int c = first;
+  for (; c + 4 <= last + 1; c += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(page + c));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * c), _mm_unpacklo_epi32(p, p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * c + 4), _mm_unpackhi_epi32(p, p));
+  }
+  for (; c <= last; ++c) out[2 * c] = out[2 * c + 1] = page[c];
+}
+
+// Two page rows mixed and each pixel doubled, columns first..last, without a mixed row between.
+void blendDoubleRow(const uint32_t* a, const uint32_t* b, uint32_t* out, int first, int last,
+                    uint32_t weight) {
+  const __m128i wb = _mm_set1_epi16(static_cast<int16_t>(weight));
+  const __m128i wa = _mm_set1_epi16(static_cast<int16_t>(256 - weight));
+  int c = first;
+  for (; c + 4 <= last + 1; c += 4) {
+    const __m128i p = blend4(a + c, b + c, wa, wb);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * c), _mm_unpacklo_epi32(p, p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * c + 4), _mm_unpackhi_epi32(p, p));
+  }
+  for (; c <= last; ++c) out[2 * c] = out[2 * c + 1] = blend(a[c], b[c], weight);
+}
+
+#else
+
+// Two pixels at once: the channels spread to 16-bit lanes, where a product by at most 256
+// cannot reach the next lane. Alpha (0xFF in both) stays 0xFF.
+void blendRows(const uint32_t* a, const uint32_t* b, uint32_t* out, size_t width, uint32_t weight) {
+  constexpr uint64_t LANES = 0x00FF00FF00FF00FFull;
+  const uint64_t wb = weight;
+  const uint64_t wa = 256 - weight;
+  size_t x = 0;
+  for (; x + 2 <= width; x += 2) {
+    uint64_t pa, pb;
+    std::memcpy(&pa, a + x, 8);
+    std::memcpy(&pb, b + x, 8);
+    const uint64_t low = (((pa & LANES) * wa + (pb & LANES) * wb) >> 8) & LANES;
+    const uint64_t high = (((pa >> 8) & LANES) * wa + ((pb >> 8) & LANES) * wb) & ~LANES;
+    const uint64_t mixed = low | high;
+    std::memcpy(out + x, &mixed, 8);
+  }
+  for (; x < width; ++x) out[x] = blend(a[x], b[x], weight);
+}
+
+void doubleRow(const uint32_t* page, uint32_t* out, int first, int last) {
+  for (int c = first; c <= last; ++c) {
+    const uint64_t twice = uint64_t{page[c]} * 0x100000001ull;
+    std::memcpy(out + 2 * c, &twice, sizeof twice);
+  }
+}
+
+void blendDoubleRow(const uint32_t* a, const uint32_t* b, uint32_t* out, int first, int last,
+                    uint32_t weight) {
+  for (int c = first; c <= last; ++c) out[2 * c] = out[2 * c + 1] = blend(a[c], b[c], weight);
+}
+
+#endif
+
+}  // namespace
+
+// Output position o has its centre at prescaled position (o + 0.5) * prescaled / output - 0.5;
+// linear filtering mixes the two prescaled pixels around it, which are page pixels p / factor.
+std::vector<SharpScaler::Tap> SharpScaler::taps(int outputLength, int pageLength, int factor) {
+  const int64_t prescaled = int64_t{pageLength} * factor;
+  std::vector<Tap> result(static_cast<size_t>(outputLength));
+  for (int o = 0; o < outputLength; ++o) {
+    // In 256ths of a prescaled pixel.
+    const int64_t centre = ((2 * int64_t{o} + 1) * prescaled * 256) / (2 * int64_t{outputLength});
+    const int64_t u = std::clamp<int64_t>(centre - 128, 0, (prescaled - 1) * 256);
+    const int64_t left = u / 256;
+    const int64_t right = std::min(left + 1, prescaled - 1);
+    Tap& t = result[static_cast<size_t>(o)];
+    t.a = static_cast<int>(left / factor);
+    t.b = static_cast<int>(right / factor);
+    t.weight = t.a == t.b ? 0 : static_cast<int>(u % 256);
+  }
+  return result;
+}
+
+void SharpScaler::resize(PixelSize picture) {
+  if (picture == size_) return;
+  size_ = picture;
+  const PixelSize factors = prescaleFactors({0, 0, picture.width, picture.height});
+  const std::vector<Tap> columns = taps(picture.width, PAGE_WIDTH, factors.width);
+  columnFrom_.resize(columns.size());
+  columnWeight_.resize(columns.size());
+  bool replicates = picture.width == PAGE_WIDTH * factors.width;
+  for (size_t x = 0; x < columns.size(); ++x) {
+    columnFrom_[x] = static_cast<uint16_t>(columns[x].a);
+    columnWeight_[x] = static_cast<uint16_t>(columns[x].weight);
+    replicates = replicates && columns[x].weight == 0;
+  }
+  replicate_ = replicates ? factors.width : 0;
+  columnsOf_.assign(PAGE_WIDTH, Range{picture.width, -1});
+  const auto reach = [this](int c, int x) {
+    Range& r = columnsOf_[static_cast<size_t>(c)];
+    r.first = std::min(r.first, x);
+    r.last = std::max(r.last, x);
+  };
+  for (int x = 0; x < picture.width; ++x) {
+    const Tap& t = columns[static_cast<size_t>(x)];
+    reach(t.a, x);
+    if (t.weight != 0) reach(t.b, x);
+  }
+  rows_ = taps(picture.height, PAGE_HEIGHT, factors.height);
+  mixedRow_.assign(PAGE_WIDTH, 0);
+}
+
+void SharpScaler::scaleRow(const uint32_t* pageRow, uint32_t* out, int x0, int x1) const {
+  if (replicate_ == 2) {  // the usual 1280-wide picture
+    doubleRow(pageRow, out, x0 / 2, x1 / 2);
+    return;
+  }
+  if (replicate_ > 0) {  // x0 and x1 bound whole page pixels
+    for (int c = x0 / replicate_; c <= x1 / replicate_; ++c)
+      std::fill_n(out + c * replicate_, replicate_, pageRow[c]);
+    return;
+  }
+  for (int x = x0; x <= x1; ++x) {
+    const uint32_t w = columnWeight_[static_cast<size_t>(x)];
+    const uint32_t* p = pageRow + columnFrom_[static_cast<size_t>(x)];
+    out[x] = w == 0 ? p[0] : blend(p[0], p[1], w);
+  }
+}
+
+namespace {
+
+// The columns where two page rows differ.
+void findChange(const uint32_t* row, const uint32_t* before, int& first, int& last) {
+  first = 0;
+  while (first < PAGE_WIDTH && row[first] == before[first]) ++first;
+  last = PAGE_WIDTH - 1;
+  while (last > first && row[last] == before[last]) --last;
+  if (first == PAGE_WIDTH) last = -1;
+}
+
+// Two rows' runs, each ordered left to right, as one ordered list of disjoint runs.
+void mergeRuns(const ColumnSpan* a, const ColumnSpan* aEnd, const ColumnSpan* b,
+               const ColumnSpan* bEnd, std::vector<ColumnSpan>& out) {
+  out.clear();
+  while (a != aEnd || b != bEnd) {
+    const ColumnSpan next = (b == bEnd || (a != aEnd && a->first <= b->first)) ? *a++ : *b++;
+    if (!out.empty() && next.first <= out.back().last + 1) {
+      out.back().last = std::max(out.back().last, next.last);
+    } else {
+      out.push_back(next);
+    }
+  }
+}
+
+void addToBands(std::vector<PixelRect>& bands, int y, int x0, int x1) {
+  if (!bands.empty()) {
+    PixelRect& b = bands.back();
+    if (b.y + b.height == y) {
+      const int right = std::max(b.x + b.width, x1 + 1);
+      b.x = std::min(b.x, x0);
+      b.width = right - b.x;
+      ++b.height;
+      return;
+    }
+  }
+  bands.push_back({x0, y, x1 - x0 + 1, 1});
+}
+
+}  // namespace
+
+void PageChanges::clear() {
+  spans_.clear();
+  rowStart_.resize(PAGE_HEIGHT + 1);
+  rowsDone_ = 0;
+}
+
+void PageChanges::all() {
+  clear();
+  for (int y = 0; y < PAGE_HEIGHT; ++y) add(y, {0, PAGE_WIDTH - 1});
+}
+
+void PageChanges::add(int row, ColumnSpan run) {
+  // Rows up to this one start where the runs end so far; later rows have none yet.
+  while (rowsDone_ <= row) rowStart_[static_cast<size_t>(rowsDone_++)] = spans_.size();
+  spans_.push_back(run);
+}
+
+std::vector<PixelRect> SharpScaler::scale(const uint32_t* page, const uint32_t* previous,
+                                          uint32_t* out, int pitch) {
+  if (!previous) {
+    changed_.all();
+    return scaleChanged(page, changed_, out, pitch);
+  }
+  changed_.clear();
+  for (int y = 0; y < PAGE_HEIGHT; ++y) {
+    ColumnSpan r;
+    findChange(page + y * PAGE_WIDTH, previous + y * PAGE_WIDTH, r.first, r.last);
+    if (r.first <= r.last) changed_.add(y, r);
+  }
+  return scaleChanged(page, changed_, out, pitch);
+}
+
+ColumnSpan SharpScaler::outputColumns(ColumnSpan span) const {
+  ColumnSpan x{columnsOf_[static_cast<size_t>(span.first)].first,
+               columnsOf_[static_cast<size_t>(span.last)].last};
+  if (x.first > x.last) x = {0, size_.width - 1};  // a picture narrower than the page
+  return x;
+}
+
+void SharpScaler::scaleSpan(const uint32_t* page, const Tap& t, ColumnSpan span, uint32_t* dst) {
+  const ColumnSpan x = outputColumns(span);
+  if (t.weight == 0) {
+    scaleRow(page + t.a * PAGE_WIDTH, dst, x.first, x.last);
+    return;
+  }
+  if (replicate_ == 2) {
+    blendDoubleRow(page + t.a * PAGE_WIDTH, page + t.b * PAGE_WIDTH, dst, x.first / 2, x.last / 2,
+                   static_cast<uint32_t>(t.weight));
+    return;
+  }
+  // Mixing the two page rows first and scaling the mix is the same filter, on fewer pixels.
+  const int c0 = span.first == 0 ? 0 : span.first - 1;
+  const int c1 = std::min(span.last + 1, PAGE_WIDTH - 1);
+  blendRows(page + t.a * PAGE_WIDTH + c0, page + t.b * PAGE_WIDTH + c0, mixedRow_.data() + c0,
+            static_cast<size_t>(c1 - c0 + 1), static_cast<uint32_t>(t.weight));
+  scaleRow(mixedRow_.data(), dst, x.first, x.last);
+}
+
+std::vector<PixelRect> SharpScaler::scaleChanged(const uint32_t* page, const PageChanges& changes,
+                                                 uint32_t* out, int pitch) {
+  std::vector<PixelRect> bands;
+  auto* row = reinterpret_cast<uint8_t*>(out);
+  for (int y = 0; y < size_.height; ++y, row += pitch) {
+    const Tap& t = rows_[static_cast<size_t>(y)];
+    auto* dst = reinterpret_cast<uint32_t*>(row);
+    int x0 = INT32_MAX, x1 = -1;
+    const ColumnSpan* begin = changes.rowBegin(t.a);
+    const ColumnSpan* end = changes.rowEnd(t.a);
+    if (t.weight != 0 && t.b != t.a) {
+      // A blended row is reached by the changes of both its page rows: their union.
+      mergeRuns(begin, end, changes.rowBegin(t.b), changes.rowEnd(t.b), merged_);
+      begin = merged_.data();
+      end = begin + merged_.size();
+    }
+    for (const ColumnSpan* s = begin; s != end; ++s) {
+      scaleSpan(page, t, *s, dst);
+      const ColumnSpan x = outputColumns(*s);
+      x0 = std::min(x0, x.first);
+      x1 = std::max(x1, x.last);
+    }
+    if (x1 >= 0) addToBands(bands, y, x0, x1);
+  }
+  return bands;
+}
+
+}  // namespace xmas

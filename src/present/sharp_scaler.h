@@ -1,0 +1,90 @@
+#pragma once
+// The page scaled sharply on the CPU, for windows without a graphics processor: the same
+// picture as a whole-factor nearest-neighbour prescale followed by linear filtering, made in
+// one pass. Output pixels inside a prescaled pixel copy it; only those on the seams between
+// two page pixels blend them, so every page row and column keeps an even width.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "present/window_geometry.h"
+
+namespace xmas {
+
+// The columns first..last of one page row; first > last: none.
+struct ColumnSpan {
+  int first = 0;
+  int last = -1;
+};
+
+// What changed on the page since it was last scaled: runs of columns, row by row. Snow
+// touches a few pixels in many rows, so a row keeps its runs apart instead of one span from
+// the first change to the last.
+class PageChanges {
+ public:
+  PageChanges() { clear(); }
+  void clear();
+  void all();  // every column of every row
+  // Rows are added in order, each row's runs from left to right.
+  void add(int row, ColumnSpan run);
+  bool empty() const { return spans_.empty(); }
+  const ColumnSpan* rowBegin(int row) const { return spans_.data() + start(row); }
+  const ColumnSpan* rowEnd(int row) const { return spans_.data() + start(row + 1); }
+
+ private:
+  std::size_t start(int row) const {
+    return row < rowsDone_ ? rowStart_[static_cast<size_t>(row)] : spans_.size();
+  }
+  std::vector<ColumnSpan> spans_;
+  std::vector<size_t> rowStart_;  // per row before rowsDone_: its first run in spans_
+  int rowsDone_ = 0;
+};
+
+class SharpScaler {
+ public:
+  // The picture's size; the prescale factors follow from it.
+  void resize(PixelSize picture);
+  PixelSize size() const { return size_; }
+
+  // page: 640 x 350 ARGB pixels; out: size() pixels, rows `pitch` bytes apart. With the page
+  // scaled last time into the same memory as `previous`, only what the changes reach is
+  // scaled again; with null, all of it. Returns the bands of output rows written, in picture
+  // coordinates, consecutive rows merged.
+  std::vector<PixelRect> scale(const uint32_t* page, const uint32_t* previous, uint32_t* out,
+                               int pitch);
+  // The same with what changed already known.
+  std::vector<PixelRect> scaleChanged(const uint32_t* page, const PageChanges& changes,
+                                      uint32_t* out, int pitch);
+
+ private:
+  // Where an output column or row takes its colour: page positions a and b (equal inside a
+  // prescaled pixel, else b = a + 1) and b's weight in 256ths.
+  struct Tap {
+    int a = 0;
+    int b = 0;
+    int weight = 0;
+  };
+  static std::vector<Tap> taps(int outputLength, int pageLength, int factor);
+  // Output columns x0..x1 of one row from a page-wide row.
+  void scaleRow(const uint32_t* pageRow, uint32_t* out, int x0, int x1) const;
+  // Output columns for page columns span.first..span.last of output row y; false when the
+  // picture is narrower than the page and the span may fall between output columns.
+  ColumnSpan outputColumns(ColumnSpan span) const;
+  void scaleSpan(const uint32_t* page, const Tap& row, ColumnSpan span, uint32_t* out);
+
+  PixelSize size_{};
+  // Per output column: the left page column and the right one's weight (the right one is the
+  // next column whenever the weight is not 0).
+  std::vector<uint16_t> columnFrom_;
+  std::vector<uint16_t> columnWeight_;
+  std::vector<Tap> rows_;
+  int replicate_ = 0;  // > 0: the width is this whole multiple of the page's, nothing to mix
+  using Range = ColumnSpan;
+  std::vector<Range> columnsOf_;  // per page column, the output columns it reaches
+  PageChanges changed_;
+  std::vector<ColumnSpan> merged_;  // the runs of a blended row's two page rows
+  std::vector<uint32_t> mixedRow_;  // two page rows mixed, at the page's width
+};
+
+}  // namespace xmas

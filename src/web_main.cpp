@@ -1,0 +1,81 @@
+// xmascard in a browser page: the start screen's gesture opens the card; when it ends, its
+// last screen stays and the page offers to open it again. The page's address carries the
+// options: ?picture=URL&fps=N&mute&greeting=TEXT&from=TEXT.
+
+#include <charconv>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "app/card.h"
+#include "app/startup.h"
+#include "app/title_screen.h"
+#include "backends/web/web_platform.h"
+#include "common/errors.h"
+
+namespace {
+
+constexpr const char* DEFAULT_PICTURE = "xmas.ddr";
+constexpr const char* FETCHED_PICTURE = "/xmas.ddr";
+
+// fps as on the command line, 0..1000; anything else keeps the default.
+int passesPerSecond(const std::string& text, int fallback) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || value < 0 || value > 1000) {
+    if (!text.empty())
+      std::fprintf(stderr, "xmascard: fps wants 0..1000, not \"%s\"\n", text.c_str());
+    return fallback;
+  }
+  return value;
+}
+
+// A greeting or credit line the title cannot draw falls back to the card's own words, as a bad
+// fps does: an address has no usage error to end with.
+void keepTitleLinesThatFit(xmas::CardOptions& options) {
+  for (std::string xmas::CardOptions::*line :
+       {&xmas::CardOptions::greeting, &xmas::CardOptions::from}) {
+    xmas::CardOptions alone;
+    alone.*line = options.*line;
+    try {
+      xmas::checkTitleLines(alone);
+    } catch (const std::invalid_argument& e) {
+      std::fprintf(stderr, "xmascard: %s\n", e.what());
+      (options.*line).clear();
+    }
+  }
+}
+
+}  // namespace
+
+int main() {
+  namespace web = xmas::web;
+  xmas::CardOptions options;
+  options.passesPerSecond = passesPerSecond(web::option("fps"), options.passesPerSecond);
+  options.greeting = web::option("greeting");
+  options.from = web::option("from");
+  keepTitleLinesThatFit(options);
+  xmas::WebOptions platformOptions;
+  platformOptions.mute = web::hasOption("mute") && web::option("mute") != "0";
+
+  // Fetched while the start screen waits, so the card opens at once; a picture that cannot be
+  // fetched is missing, and the card reports it as it reports any missing file.
+  const std::string url = web::hasOption("picture") ? web::option("picture") : DEFAULT_PICTURE;
+  web::fetchFile(url, FETCHED_PICTURE);
+  options.picturePath = FETCHED_PICTURE;
+
+  bool dropped = web::waitToOpen();
+  for (;;) {
+    if (dropped) options.picturePath = web::DROPPED_PICTURE;
+    int status = 0;
+    {
+      auto platform = xmas::makeWebPlatform(platformOptions);
+      status = xmas::runCardToEnd(*platform, options);
+    }
+    dropped = web::takeDroppedPicture();
+    if (dropped) continue;
+    web::cardEnded(status);
+    dropped = web::waitToOpen();
+  }
+}
