@@ -160,6 +160,23 @@ void checkTitleLines(const CardOptions& options) {
   if (!options.from.empty()) placeLine(CREDIT_LAYERS, "--from", options.from);
 }
 
+TitleLineFit fitTitleLine(TitleLine line, std::string_view text) {
+  const std::span<const TextLayer> layers =
+      line == TitleLine::Greeting ? std::span<const TextLayer>(TITLE_LAYERS) : CREDIT_LAYERS;
+  TitleLineFit fit;
+  for (size_t i = 0; i < text.size(); i += characterAt(text, i).size()) {
+    const std::string_view c = characterAt(text, i);
+    if (!glyphFor(static_cast<uint8_t>(text[i])) && fit.missing.find(c) == std::string::npos)
+      fit.missing += c;
+  }
+  size_t longest = 0;
+  while (insidePanel(layers, longest + 1, centredAt(layers, longest + 1, SMALLEST_SIZE))) ++longest;
+  fit.charactersLeft = static_cast<int>(longest) - static_cast<int>(text.size());
+  for (int16_t size = DEFAULT_SIZE; size >= SMALLEST_SIZE && fit.size == 0; --size)
+    if (insidePanel(layers, text.size(), centredAt(layers, text.size(), size))) fit.size = size;
+  return fit;
+}
+
 void showTitleScreen(Card& card) {
   Surface& s = card.surface;
   cardStep(card);

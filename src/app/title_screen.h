@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "app/card.h"
 
 namespace xmas {
@@ -12,5 +15,14 @@ void showTitleScreen(Card& card);
 // the panel at size 2 at least, in characters the vector font draws; std::invalid_argument
 // naming the option and the longest length that fits, or the character, otherwise.
 void checkTitleLines(const CardOptions& options);
+
+// How one line of the sender's words fits the title, for a maker that shows it while they type.
+struct TitleLineFit {
+  int size = 0;            // the size it is drawn at, 6 down to 2; 0 when it does not fit
+  int charactersLeft = 0;  // how many more fit at the smallest size (below 0: too many)
+  std::string missing;     // the characters the font cannot draw, each once, in order
+};
+enum class TitleLine { Greeting, From };
+TitleLineFit fitTitleLine(TitleLine line, std::string_view text);
 
 }  // namespace xmas
