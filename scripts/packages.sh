@@ -8,6 +8,8 @@ RUN_PACKAGES=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libstb-dev libwebp-dev
 )
 WEB_PACKAGES=(emscripten)
+# Only where no node is installed at all: the card maker's npm packages need npm with its node.
+NODE_PACKAGES=(nodejs npm)
 TEST_PACKAGES=(
   "${WEB_PACKAGES[@]}" chromium python3 python3-websocket
   libgtest-dev libgmock-dev libbenchmark-dev

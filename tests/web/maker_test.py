@@ -1,0 +1,341 @@
+"""The card maker (make.html) in real headless Chromium, against the native picture tool and
+the native card; the card file it saves also in Firefox ESR.
+
+Usage: maker_test.py SITE_DIR NATIVE_XMASCARD
+"""
+
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zlib
+
+import bidi
+import cdp
+
+SITE = NATIVE = None
+GREETING, FROM = "Happy Holidays!", "Love, Ann and Tom"
+TITLE_AT = "0.3"  # a card time while the title is shown
+
+
+def tool(*args):
+    return subprocess.run([os.path.join(os.path.dirname(NATIVE), "xmascard-picture")] +
+                          list(args), check=True, capture_output=True, text=True)
+
+
+def native_pages(picture, *shots):
+    """The native headless card's pages (RGBA) at the given --shot times, with the words."""
+    folder = tempfile.mkdtemp(prefix="xmas-native-")
+    try:
+        args = [NATIVE, "--headless", "--picture", picture, "--greeting", GREETING,
+                "--from", FROM, "--until", "30"]
+        for k, when in enumerate(shots):
+            args += ["--shot", "%s=%d.png" % (when, k)]
+        subprocess.run(args, cwd=folder, check=True, capture_output=True, timeout=120)
+        return [cdp.read_png_rgba(os.path.join(folder, "%d.png" % k))[2]
+                for k in range(len(shots))]
+    finally:
+        shutil.rmtree(folder)
+
+
+def mean_difference(a, b, channels_a=4, channels_b=4):
+    """Mean absolute difference of the RGB channels, over 255."""
+    total = count = 0
+    for i, j in zip(range(0, len(a), channels_a), range(0, len(b), channels_b)):
+        total += abs(a[i] - b[j]) + abs(a[i + 1] - b[j + 1]) + abs(a[i + 2] - b[j + 2])
+        count += 3
+    return total / count / 255
+
+
+def closest_title(browser, title):
+    """The title as the page shows it, drawn in steps: the closest of its pages to the native
+    card's, until the snow starts."""
+    browser.wait_for("Module.xmas.stats.frames > 0", timeout=30)
+    best = 1.0
+    while browser.evaluate("Module.xmas.stats.shownPass") == 0:
+        shown = browser.page_rgba()
+        best = min(best, mean_difference(shown[0] if isinstance(shown, tuple) else shown, title))
+        if best <= 0.01:
+            break
+    return best
+
+
+def photo_png(path, width=900, height=500):
+    """An opaque RGB photo without colour chunks: smooth colours, sharp shapes, not 4:3."""
+    rows = []
+    for y in range(height):
+        row = bytearray()
+        for x in range(width):
+            r = (x * 255) // width
+            g = (y * 255) // height
+            b = 200 if (x // 60 + y // 60) % 2 else 40
+            row += bytes((r, g, b))
+        rows.append(bytes(row))
+    cdp.write_png_rgb(path, width, height, b"".join(rows))
+
+
+def huge_png(path, width=8000, height=7000):
+    """A real PNG of 56 megapixels (black), small on disk."""
+    import struct
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+    line = b"\0" + bytes(width * 3)
+    packer = zlib.compressobj(9)
+    data = b"".join(packer.compress(line) for _ in range(height)) + packer.flush()
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height,
+                                                                    8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", data) + chunk(b"IEND", b""))
+
+
+class MakerTest(unittest.TestCase):
+    width, height = 1100, 1300
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="xmas-maker-")
+        cls.photo = os.path.join(cls.work, "photo.png")
+        photo_png(cls.photo)
+        cls.picture = os.path.join(cls.work, "photo.ddr")
+        tool("encode", cls.photo, cls.picture)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work)
+
+    def setUp(self):
+        self.site = cdp.Site(SITE)
+        self.browser = cdp.Browser(self.width, self.height)
+        self.downloads = tempfile.mkdtemp(prefix="xmas-downloads-")
+        try:
+            self.browser.send("Browser.setDownloadBehavior", behavior="allow",
+                              downloadPath=self.downloads)
+        except RuntimeError:
+            self.browser.send("Page.setDownloadBehavior", behavior="allow",
+                              downloadPath=self.downloads)
+        b = self.browser
+        b.send("Page.navigate", url=self.site.url + "make.html")
+        b.wait_for("document.body.dataset.ready === '1'", timeout=20)
+
+    def tearDown(self):
+        self.browser.close()
+        self.site.close()
+        shutil.rmtree(self.downloads)
+
+    def choose_photo(self, path):
+        b = self.browser
+        root = b.send("DOM.getDocument")["root"]["nodeId"]
+        node = b.send("DOM.querySelector", nodeId=root, selector="#photo")["nodeId"]
+        b.send("DOM.setFileInputFiles", nodeId=node, files=[path])
+
+    def type_words(self, element_id, text):
+        b = self.browser
+        b.evaluate("document.getElementById('%s').focus()" % element_id)
+        b.send("Input.insertText", text=text)
+
+    def downloaded(self, pattern, timeout=20):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            done = [p for p in glob.glob(os.path.join(self.downloads, pattern))
+                    if not p.endswith(".crdownload")]
+            if done:
+                time.sleep(0.2)
+                return done[0]
+            time.sleep(0.05)
+        self.fail("nothing downloaded as " + pattern)
+
+    def press(self, element_id):
+        """A real click on the element, scrolled into view first."""
+        b = self.browser
+        b.evaluate("document.getElementById('%s').scrollIntoView({block: 'center'})" %
+                   element_id)
+        b.click(*b.element_centre(element_id))
+
+    def line(self, element_id):
+        return self.browser.evaluate(
+            "(() => { const e = document.getElementById('%s');"
+            " return [e.textContent, e.classList.contains('bad')]; })()" % element_id)
+
+    def make_card(self):
+        self.choose_photo(self.photo)
+        self.browser.wait_for("document.getElementById('photo-line').textContent.includes('900')")
+        self.type_words("greeting", GREETING)
+        self.type_words("from", FROM)
+
+
+class Picture(MakerTest):
+    def test_the_picture_is_the_tools_own(self):
+        self.make_card()
+        self.press("save-picture")
+        saved = self.downloaded("*.ddr")
+        with open(saved, "rb") as f, open(self.picture, "rb") as g:
+            self.assertEqual(f.read(), g.read(), "the page's picture differs from the tool's")
+
+    def test_the_fitting_rule_shows_as_you_type(self):
+        b = self.browser
+        self.type_words("greeting", "Merry")
+        text, bad = self.line("greeting-fit")
+        self.assertFalse(bad)
+        self.assertIn("size 6", text)
+        left = int(text.split(";")[1].split()[0])
+        self.type_words("greeting", "W" * left)
+        self.assertFalse(self.line("greeting-fit")[1], "exactly full still fits")
+        self.type_words("greeting", "W")
+        self.assertTrue(self.line("greeting-fit")[1], "one more is too long")
+        b.evaluate("document.getElementById('greeting').value = ''")
+        self.type_words("from", "\u8056 <img src=x onerror=\"document.title='typed'\">")
+        text, bad = self.line("from-fit")
+        self.assertTrue(bad)
+        self.assertIn("\u8056", text)
+        self.assertEqual(b.evaluate("document.querySelectorAll('main img').length"), 0)
+        self.assertIn("from=%E8%81%96", b.evaluate("document.getElementById('card-link').value"))
+
+
+class BadInput(MakerTest):
+    def check_refused(self, path, words):
+        self.choose_photo(path)
+        self.browser.wait_for("document.getElementById('photo-line').classList.contains('bad')",
+                              timeout=30)
+        text, _ = self.line("photo-line")
+        self.assertIn(words, text)
+        self.press("save-picture")
+        self.assertTrue(self.line("picture-line")[1])
+        time.sleep(0.5)
+        self.assertEqual(os.listdir(self.downloads), [], "nothing downloaded")
+
+    def test_a_file_that_is_not_an_image(self):
+        path = os.path.join(self.work, "letter.txt")
+        with open(path, "w") as f:
+            f.write("Dear Santa,\n")
+        self.check_refused(path, "not an image")
+
+    def test_an_image_the_browser_cannot_decode(self):
+        path = os.path.join(self.work, "broken.png")
+        with open(self.photo, "rb") as f:
+            head = f.read(200)
+        with open(path, "wb") as f:
+            f.write(head)
+        self.check_refused(path, "cannot read this PNG")
+
+    def test_a_photo_over_fifty_megapixels(self):
+        path = os.path.join(self.work, "huge.png")
+        huge_png(path)
+        self.check_refused(path, "56 megapixels")
+
+    def test_words_the_font_cannot_draw_save_nothing(self):
+        self.type_words("greeting", "\u8056\u8a95\u5feb\u6a02")
+        self.assertTrue(self.line("greeting-fit")[1])
+        for button, line in (("save-card", "card-line"), ("save-video", "video-line")):
+            self.press(button)
+            self.assertTrue(self.line(line)[1], button)
+        time.sleep(0.5)
+        self.assertEqual(os.listdir(self.downloads), [], "nothing downloaded")
+
+
+class CardFile(MakerTest):
+    def save_card_alone(self):
+        self.make_card()
+        b = self.browser
+        self.press("save-card")
+        saved = self.downloaded("*.html")
+        self.assertLessEqual(os.path.getsize(saved), 1000000, "the card file within 1 MB")
+        shown = b.wait_for("document.getElementById('card-size').textContent")
+        self.assertIn("kB", shown)
+        folder = tempfile.mkdtemp(prefix="xmas-card-alone-")
+        alone = os.path.join(folder, "card.html")
+        shutil.copy(saved, alone)
+        return folder, alone
+
+    def test_the_card_file_plays_from_disk_alone(self):
+        folder, alone = self.save_card_alone()
+        title, = native_pages(self.picture, TITLE_AT)
+        browser = cdp.Browser(1024, 768)
+        try:
+            browser.send("Network.enable")
+            browser.open("file://" + alone)
+            browser.click(512, 384)
+            self.assertLessEqual(closest_title(browser, title), 0.05,
+                                 "the native card's title with the same words")
+            browser.wait_for("Module.xmas.stats.shownPass >= 10", timeout=30)
+            snow, shown_pass = browser.page_rgba()
+            natives = native_pages(self.picture, "pass:%d" % shown_pass,
+                                   "pass:%d" % (shown_pass + 1))
+            self.assertIn(snow, natives, "the photo's picture under the snow")
+            asked = [e["params"]["request"]["url"] for e in browser.events
+                     if e.get("method") == "Network.requestWillBeSent"]
+            self.assertEqual([u for u in asked if not u.startswith(("file:", "data:", "blob:"))],
+                             [], "asks nothing of any host")
+            self.assertEqual([u for u in asked if u.startswith("file:")], ["file://" + alone])
+        finally:
+            browser.close()
+            shutil.rmtree(folder)
+
+    def test_the_card_file_plays_in_firefox(self):
+        if not bidi.find_firefox():
+            self.skipTest("no Firefox ESR")
+        folder, alone = self.save_card_alone()
+        title, = native_pages(self.picture, TITLE_AT)
+        firefox = bidi.Firefox(1024, 768)
+        try:
+            firefox.open("file://" + alone)
+            firefox.wait_for("!!window.Module && !!Module.calledRun", timeout=30)
+            firefox.click(512, 384)
+            firefox.wait_for("Module.xmas.stats.frames > 0", timeout=30)
+            self.assertLessEqual(closest_title(firefox, title), 0.05, "the title in Firefox")
+            firefox.wait_for("Module.xmas.stats.shownPass >= 10", timeout=30)
+            self.assertGreater(mean_difference(firefox.page_rgba(), title), 0.05,
+                               "the picture follows the title")
+        finally:
+            firefox.close()
+            shutil.rmtree(folder)
+
+
+class Video(MakerTest):
+    def test_a_minute_of_video_with_sound_in_at_most_30_s(self):
+        self.make_card()
+        b = self.browser
+        started = time.monotonic()
+        self.press("save-video")
+        b.wait_for("!document.getElementById('video-progress').hidden")
+        saved = self.downloaded("christmas-card.*", timeout=120)
+        took = time.monotonic() - started
+        print("\n  a minute of video in %.1f s: %s, %d bytes" %
+              (took, os.path.basename(saved), os.path.getsize(saved)))
+        self.assertLessEqual(took, 30, "a minute of video in at most 30 s")
+        probe = subprocess.run(["ffprobe", "-v", "error", "-show_entries",
+                                "stream=codec_type,codec_name:format=duration", "-of",
+                                "compact", saved], capture_output=True, text=True, check=True)
+        streams = probe.stdout
+        self.assertTrue("codec_name=h264" in streams or "codec_name=vp9" in streams, streams)
+        self.assertIn("codec_type=audio", streams)
+        duration = float(streams.split("duration=")[1].split()[0])
+        self.assertAlmostEqual(duration, 60, delta=0.2)
+
+        page, = native_pages(self.picture, "8")
+        shot = os.path.join(self.downloads, "page.png")
+        cdp.write_png_rgb(shot, 640, 350, bytes(c for i, c in enumerate(page) if i % 4 != 3))
+        frame = subprocess.run(["ffmpeg", "-v", "error", "-ss", "8", "-i", saved, "-frames:v",
+                                "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                               capture_output=True, check=True).stdout
+        scaled = subprocess.run(["ffmpeg", "-v", "error", "-i", shot, "-vf", "scale=960:720",
+                                 "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                                capture_output=True, check=True).stdout
+        self.assertEqual(len(frame), 960 * 720 * 3)
+        self.assertLessEqual(mean_difference(frame, scaled, 3, 3), 0.06,
+                             "the frame at 8 s is the native card's page at 8 s")
+        sound = subprocess.run(["ffmpeg", "-v", "error", "-i", saved, "-ac", "1", "-ar", "8000",
+                                "-f", "s16le", "-"], capture_output=True, check=True).stdout
+        loud = sum(1 for i in range(0, len(sound), 2) if abs(int.from_bytes(
+            sound[i:i + 2], "little", signed=True)) > 1000)
+        self.assertGreater(loud, len(sound) // 2 // 4, "the carols play")
+
+
+if __name__ == "__main__":
+    SITE, NATIVE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)
