@@ -323,11 +323,15 @@ class Video(MakerTest):
         frame = subprocess.run(["ffmpeg", "-v", "error", "-ss", "8", "-i", saved, "-frames:v",
                                 "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
                                capture_output=True, check=True).stdout
-        scaled = subprocess.run(["ffmpeg", "-v", "error", "-i", shot, "-vf", "scale=960:720",
+        # Bilinear, as the card's sharp scaler mixes only at the seams of its prescale.
+        scaled = subprocess.run(["ffmpeg", "-v", "error", "-i", shot, "-vf",
+                                 "scale=960:720:flags=bilinear",
                                  "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
                                 capture_output=True, check=True).stdout
         self.assertEqual(len(frame), 960 * 720 * 3)
-        self.assertLessEqual(mean_difference(frame, scaled, 3, 3), 0.06,
+        difference = mean_difference(frame, scaled, 3, 3)
+        print("  the frame at 8 s against the native page: %.4f" % difference)
+        self.assertLessEqual(difference, 0.06,
                              "the frame at 8 s is the native card's page at 8 s")
         sound = subprocess.run(["ffmpeg", "-v", "error", "-i", saved, "-ac", "1", "-ar", "8000",
                                 "-f", "s16le", "-"], capture_output=True, check=True).stdout
