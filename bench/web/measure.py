@@ -51,7 +51,9 @@ def native_trace(script):
 
 def site_size():
     raw = packed = 0
-    for name in sorted(os.listdir(SITE)):
+    names = sorted(os.path.relpath(os.path.join(top, f), SITE)
+                   for top, _, files in os.walk(SITE) for f in files)
+    for name in names:
         with open(os.path.join(SITE, name), "rb") as f:
             data = f.read()
         raw += len(data)

@@ -197,6 +197,67 @@ class Picture(MakerTest):
         self.assertIn("from=%E8%81%96", b.evaluate("document.getElementById('card-link').value"))
 
 
+class Preview(MakerTest):
+    def preview(self, expression):
+        return self.browser.evaluate(
+            "(() => { const w = document.getElementById('preview').contentWindow;"
+            " return w.Module && w.Module.calledRun ? (%s) : null; })()" % expression)
+
+    def wait_preview(self, expression, timeout=20):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            value = self.preview(expression)
+            if value:
+                return value
+            time.sleep(0.05)
+        self.fail("the preview never showed: " + expression)
+
+    def test_the_preview_is_the_card_with_the_words_muted_and_starts_again(self):
+        self.make_card()
+        query = self.wait_preview("w.Module.xmasEmbedded.query.includes('Love')"
+                                  " && w.Module.xmasEmbedded.query")
+        self.assertIn("mute=1", query)
+        self.assertIn("greeting=Happy+Holidays%21", query)
+        self.wait_preview("w.Module.xmas.stats.frames > 0")
+        self.wait_preview("w.Module.xmas.stats.shownPass >= 5")
+        self.type_words("from", " too")
+        self.wait_preview("w.Module.xmasEmbedded.query.includes('too')")
+        self.assertEqual(self.preview("w.Module.xmas.stats.pass"), 0, "from its title again")
+        self.wait_preview("w.Module.xmas.stats.shownPass >= 1")
+        self.press("preview-sound")
+        self.wait_preview("!w.Module.xmasEmbedded.query.includes('mute')")
+
+
+class Crop(MakerTest):
+    def test_the_dragged_frame_is_the_crop(self):
+        b = self.browser
+        self.make_card()
+        b.evaluate("document.getElementById('crop-frame').scrollIntoView({block: 'center'})")
+        x, y = b.element_centre("crop-frame")
+        # Further left than the photo goes: the frame stops at its edge.
+        for kind, at in [("mousePressed", x)] + [("mouseMoved", x - 40 * k)
+                                                 for k in range(1, 5)]:
+            b.send("Input.dispatchMouseEvent", type=kind, x=at, y=y, button="left", buttons=1,
+                   clickCount=1 if kind == "mousePressed" else 0)
+        b.mouse("mouseReleased", x - 160, y, "left", 1)
+        b.wait_for("document.getElementById('crop-frame').style.left === '0px'")
+        self.press("save-picture")
+        saved = self.downloaded("*.ddr")
+        # The photo's left 4:3, cut out beforehand, is what the tool makes of it.
+        width, height, rgba = cdp.read_png_rgba(self.photo)
+        crop = round(height * 4 / 3)
+        rgb = b"".join(bytes(c for i, c in enumerate(rgba[(y * width) * 4:(y * width + crop) * 4])
+                             if i % 4 != 3) for y in range(height))
+        left = os.path.join(self.downloads, "left.png")
+        cdp.write_png_rgb(left, crop, height, rgb)
+        expected = os.path.join(self.downloads, "left.ddr")
+        tool("encode", left, expected)
+        with open(saved, "rb") as f, open(expected, "rb") as g:
+            self.assertEqual(f.read(), g.read(), "the crop at the photo's left edge")
+        with open(saved, "rb") as f, open(self.picture, "rb") as g:
+            self.assertNotEqual(f.read(), g.read())
+
+
 class BadInput(MakerTest):
     def check_refused(self, path, words):
         self.choose_photo(path)
@@ -236,6 +297,20 @@ class BadInput(MakerTest):
             self.assertTrue(self.line(line)[1], button)
         time.sleep(0.5)
         self.assertEqual(os.listdir(self.downloads), [], "nothing downloaded")
+
+
+class Site(unittest.TestCase):
+    def test_the_site_with_the_maker_stays_within_2_mb(self):
+        raw = packed = 0
+        for top, _, files in os.walk(SITE):
+            for name in files:
+                with open(os.path.join(top, name), "rb") as f:
+                    data = f.read()
+                raw += len(data)
+                packed += len(zlib.compress(data, 9))
+        print("\n  the site: %d KB, %d KB compressed" % (raw // 1024, packed // 1024))
+        self.assertLessEqual(raw, 2048 * 1024)
+        self.assertLessEqual(packed, 700 * 1024)
 
 
 class CardFile(MakerTest):

@@ -135,8 +135,11 @@ class CardGreeting(PageTest):
 
 class TheSite(PageTest):
     def test_the_site_is_four_files_and_asks_nothing_of_other_hosts(self):
+        maker = ["card-file.js", "make.html", "make.js", "maker-media.js", "maker-words",
+                 "maker.js", "maker.wasm", "video.js"]
         self.assertEqual(sorted(os.listdir(SITE)),
-                         ["index.html", "xmas.ddr", "xmascard.js", "xmascard.wasm"])
+                         sorted(["index.html", "xmas.ddr", "xmascard.js", "xmascard.wasm"] +
+                                maker))
         b = self.browser
         b.send("Network.enable")
         self.open_card()
