@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the card as a static site in build-web/site/ (index.html, xmascard.js, xmascard.wasm,
-# xmas.ddr, and the card maker make.html with its wasm and scripts) with Debian's emscripten, installing what is missing. The default picture is
-# painted by the native painter, built first in build-web/painter/, unless XMAS_WEB_PICTURE
-# names a picture file already painted (build/xmas.ddr, say).
+# xmas.ddr, and the card maker make.html with its wasm and scripts) with Debian's emscripten,
+# installing what is missing. The default picture is painted by the native painter, built first
+# in build-web/painter/, unless XMAS_WEB_PICTURE names a picture file already painted
+# (build/xmas.ddr, say).
 # Usage: scripts/build-web.sh [extra cmake arguments for the site]
 set -euo pipefail
 cd "$(dirname "$0")/.."

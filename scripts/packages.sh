@@ -11,7 +11,7 @@ WEB_PACKAGES=(emscripten)
 # Only where no node is installed at all: the card maker's npm packages need npm with its node.
 NODE_PACKAGES=(nodejs npm)
 TEST_PACKAGES=(
-  "${WEB_PACKAGES[@]}" chromium python3 python3-websocket
+  "${WEB_PACKAGES[@]}" chromium firefox-esr python3 python3-websocket
   libgtest-dev libgmock-dev libbenchmark-dev
   clang clang-format libclang-rt-14-dev
   xvfb xdotool imagemagick x11-utils openbox aubio-tools sox
