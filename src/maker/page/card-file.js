@@ -42,34 +42,54 @@ function pack(parts) {
   return out;
 }
 
-// Runs in the card file: unpacks the payload, hands the card its wasm, its picture and its
-// words, then runs the card's code. Kept free of anything the maker knows, as text.
-function unpackAndRun(query) {
+// Runs first in the card file: unpacks the payload, and answers the card page's own fetches of
+// its code from it (a page on disk may fetch nothing). Kept free of anything the maker knows.
+function unpack() {
   const text = atob(document.getElementById('xmas-payload').textContent.trim());
   const packed = new Uint8Array(text.length);
   for (let i = 0; i < text.length; ++i) packed[i] = text.charCodeAt(i);
   const stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
-  new Response(stream).arrayBuffer().then(function(buffer) {
+  const parts = new Response(stream).arrayBuffer().then(function(buffer) {
     const bytes = new Uint8Array(buffer);
     const view = new DataView(buffer);
-    const parts = [];
+    const out = [];
     let at = 12;
     for (let k = 0; k < 3; ++k) {
       const length = view.getUint32(4 * k, true);
-      parts.push(bytes.subarray(at, at + length));
+      out.push(bytes.slice(at, at + length));
       at += length;
     }
-    Module.wasmBinary = parts[1];
-    Module.xmasEmbedded = {query: query, files: {'xmas.ddr': parts[2]}};
+    return {code: out[0], wasm: out[1], picture: out[2]};
+  });
+  window.xmasCardFile = parts;
+  const fetchFromSite = window.fetch.bind(window);
+  window.fetch = function(resource, init) {
+    if (resource === 'xmascard.wasm') {
+      return parts.then(function(p) {
+        return new Response(p.wasm, {headers: {'Content-Type': 'application/wasm'}});
+      });
+    }
+    return fetchFromSite(resource, init);
+  };
+}
+
+// Runs where the page loaded its code: hands the card its wasm, its picture and its words,
+// then runs the card's code.
+function run(query) {
+  window.xmasCardFile.then(function(p) {
+    Module.wasmBinary = p.wasm;
+    Module.xmasEmbedded = {query: query, files: {'xmas.ddr': p.picture}};
     const script = document.createElement('script');
-    script.text = new TextDecoder().decode(parts[0]);
+    script.text = new TextDecoder().decode(p.code);
     document.body.appendChild(script);
   });
 }
 
-// A script element's text that cannot end the element early: JSON with "<" escaped.
+// A script element's text that cannot end the element early and reads the same in any
+// character set: JSON with "<" and everything beyond ASCII escaped.
 function scriptValue(value) {
-  return JSON.stringify(value).replace(/</g, '\\u003c');
+  return JSON.stringify(value).replace(/[<\u007f-\uffff]/g,
+      (c) => '\\u' + c.charCodeAt(0).toString(16).padStart(4, '0'));
 }
 
 // The card file as text. `options` go into the card's own address options (greeting, from,
@@ -87,9 +107,13 @@ export async function makeCardFile(picture, options) {
   payload.id = 'xmas-payload';
   payload.type = 'application/octet-stream';
   payload.textContent = base64(await gzip(pack([code, wasm, picture])));
-  const run = doc.createElement('script');
-  run.textContent = '(' + unpackAndRun.toString() + ')(' +
-                    scriptValue(new URLSearchParams(options).toString()) + ');';
-  loader.replaceWith(payload, run);
+  const unpacking = doc.createElement('script');
+  unpacking.textContent = '(' + unpack.toString() + ')();';
+  // After the page's character set, which must come first.
+  doc.head.append(payload, unpacking);
+  const running = doc.createElement('script');
+  running.textContent = '(' + run.toString() + ')(' +
+                        scriptValue(new URLSearchParams(options).toString()) + ');';
+  loader.replaceWith(running);
   return '<!doctype html>\n' + doc.documentElement.outerHTML;
 }
