@@ -392,6 +392,18 @@ class Video(MakerTest):
         duration = float(streams.split("duration=")[1].split()[0])
         self.assertAlmostEqual(duration, 60, delta=0.2)
 
+        # The browsers' own players take it: its picture size and its length.
+        player = cdp.Site(self.downloads)
+        player.server.handle_error = lambda *args: None  # a player drops ranges it has enough of
+        try:
+            b.send("Page.navigate", url=player.url + os.path.basename(saved))
+            shape = b.wait_for("(() => { const v = document.querySelector('video');"
+                               " return v && v.readyState >= 1 && !v.error &&"
+                               " [v.videoWidth, v.videoHeight, Math.round(v.duration)]; })()")
+            self.assertEqual(shape, [960, 720, 60])
+        finally:
+            player.close()
+
         page, = native_pages(self.picture, "8")
         shot = os.path.join(self.downloads, "page.png")
         cdp.write_png_rgb(shot, 640, 350, bytes(c for i, c in enumerate(page) if i % 4 != 3))
