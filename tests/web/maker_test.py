@@ -258,6 +258,20 @@ class Crop(MakerTest):
             self.assertNotEqual(f.read(), g.read())
 
 
+class Words(MakerTest):
+    def test_the_page_speaks_the_readers_language(self):
+        b = self.browser
+        self.assertEqual(b.evaluate("document.documentElement.lang"), "en")
+        for query, lang, title in (("?lang=xx", "en", "Make your own card"),
+                                   ("?lang=fr", "fr", "Faites votre propre carte")):
+            b.send("Page.navigate", url=self.site.url + "make.html" + query)
+            b.wait_for("document.body.dataset.ready === '1'", timeout=20)
+            self.assertEqual(b.evaluate("document.documentElement.lang"), lang)
+            self.assertEqual(b.evaluate("document.querySelector('h1').textContent"), title)
+        self.type_words("greeting", "Joyeux")
+        self.assertIn("taille 6", self.line("greeting-fit")[0])
+
+
 class BadInput(MakerTest):
     def check_refused(self, path, words):
         self.choose_photo(path)
