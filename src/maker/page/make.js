@@ -303,6 +303,7 @@ function cardPicture() {
 
 async function defaultPicture() {
   const response = await fetch('xmas.ddr');
+  if (!response.ok) throw new Error('xmas.ddr: ' + response.status);
   return new Uint8Array(await response.arrayBuffer());
 }
 
@@ -381,12 +382,16 @@ function wordsReady(lineId) {
 async function saveCard() {
   if (!wordsReady('card-line')) return;
   showLine('card-line', say('making'));
-  const picture = cardPicture() || await defaultPicture();
-  const html = await makeCardFile(picture, cardOptions(false));
-  const blob = new Blob([html], {type: 'text/html'});
-  $('card-size').textContent = sizeText(blob.size);
-  download(blob, 'christmas-card.html');
-  showLine('card-line', say('cardSaved', {size: sizeText(blob.size)}));
+  try {
+    const picture = cardPicture() || await defaultPicture();
+    const html = await makeCardFile(picture, cardOptions(false));
+    const blob = new Blob([html], {type: 'text/html'});
+    $('card-size').textContent = sizeText(blob.size);
+    download(blob, 'christmas-card.html');
+    showLine('card-line', say('cardSaved', {size: sizeText(blob.size)}));
+  } catch (e) {
+    showLine('card-line', say('cardFailed', {reason: e.message}), true);
+  }
 }
 
 function savePicture() {
