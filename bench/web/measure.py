@@ -51,9 +51,7 @@ def native_trace(script):
 
 def site_size():
     raw = packed = 0
-    names = sorted(os.path.relpath(os.path.join(top, f), SITE)
-                   for top, _, files in os.walk(SITE) for f in files)
-    for name in names:
+    for name in sorted(os.listdir(SITE)):
         with open(os.path.join(SITE, name), "rb") as f:
             data = f.read()
         raw += len(data)

@@ -135,8 +135,8 @@ class CardGreeting(PageTest):
 
 class TheSite(PageTest):
     def test_the_site_is_four_files_and_asks_nothing_of_other_hosts(self):
-        maker = ["card-file.js", "make.html", "make.js", "maker-media.js", "maker-words",
-                 "maker.js", "maker.wasm", "video.js"]
+        maker = ["card-file.js", "make.html", "make.js", "maker-media.js", "maker.js",
+                 "maker.wasm", "video.js"]
         self.assertEqual(sorted(os.listdir(SITE)),
                          sorted(["index.html", "xmas.ddr", "xmascard.js", "xmascard.wasm"] +
                                 maker))

@@ -23,22 +23,15 @@ const state = {
 
 // ---- words in the reader's language ------------------------------------------------------
 
-async function loadWords() {
+function loadWords() {
+  const tables = window.MAKER_WORDS || {};
   const asked = new URLSearchParams(location.search).get('lang');
   const wanted = [asked, ...(navigator.languages || [navigator.language])]
       .filter(Boolean).map((l) => l.toLowerCase().split('-')[0]);
-  for (const lang of [...wanted, 'en']) {
-    if (!/^[a-z]{2,3}$/.test(lang)) continue;
-    try {
-      const response = await fetch('maker-words/' + lang + '.json');
-      if (!response.ok) continue;
-      state.words = await response.json();
-      document.documentElement.lang = lang;
-      break;
-    } catch (e) {
-      // the next language
-    }
-  }
+  const lang = [...wanted, 'en'].find((l) => Object.prototype.hasOwnProperty.call(tables, l));
+  // English behind every other table, for a line a translation lacks.
+  state.words = Object.assign({}, tables.en, tables[lang]);
+  document.documentElement.lang = lang || 'en';
   for (const element of document.querySelectorAll('[data-words]')) {
     const text = state.words[element.dataset.words];
     if (text) element.textContent = text;
@@ -320,7 +313,8 @@ let previewUrl = null;
 
 function restartPreview() {
   clearTimeout(previewTimer);
-  previewTimer = setTimeout(showPreview, PREVIEW_DELAY_MS);
+  previewTimer = setTimeout(() => showPreview().catch((e) => console.warn('preview: ' + e)),
+                            PREVIEW_DELAY_MS);
 }
 
 async function showPreview() {
@@ -436,7 +430,7 @@ async function saveVideo() {
 // ---- wiring ----------------------------------------------------------------------------------
 
 async function start() {
-  await loadWords();
+  loadWords();
   state.maker = await XmasMaker();
   $('photo').addEventListener('change', () => takePhoto($('photo').files[0]));
   const drop = $('drop');
@@ -459,7 +453,7 @@ async function start() {
   $('preview-sound').addEventListener('click', () => {
     state.sound = !state.sound;
     $('preview-sound').textContent = say(state.sound ? 'soundOff' : 'soundOn');
-    showPreview();
+    restartPreview();
   });
   $('save-card').addEventListener('click', saveCard);
   $('save-video').addEventListener('click', saveVideo);
@@ -469,7 +463,7 @@ async function start() {
     if (navigator.clipboard) navigator.clipboard.writeText($('card-link').value).catch(() => {});
   });
   checkWords();
-  showPreview();
+  restartPreview();
   document.body.dataset.ready = '1';
 }
 
