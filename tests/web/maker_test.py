@@ -4,6 +4,7 @@ the native card; the card file it saves also in Firefox ESR.
 Usage: maker_test.py SITE_DIR NATIVE_XMASCARD
 """
 
+import base64
 import glob
 import os
 import shutil
@@ -177,6 +178,33 @@ class Picture(MakerTest):
         with open(saved, "rb") as f, open(self.picture, "rb") as g:
             self.assertEqual(f.read(), g.read(), "the page's picture differs from the tool's")
 
+    def test_all_of_the_photo_on_black_is_the_tools_pad(self):
+        self.make_card()
+        self.press("fit-pad")
+        self.browser.wait_for("document.getElementById('crop-frame').style.display === 'none'")
+        self.press("save-picture")
+        saved = self.downloaded("*.ddr")
+        padded = os.path.join(self.downloads, "padded.ddr")
+        tool("encode", self.photo, padded, "--fit", "pad")
+        with open(saved, "rb") as f, open(padded, "rb") as g:
+            self.assertEqual(f.read(), g.read(), "the page's pad differs from the tool's")
+
+    def test_a_photo_dropped_on_the_page(self):
+        b = self.browser
+        with open(self.photo, "rb") as f:
+            data = base64.b64encode(f.read()).decode()
+        b.evaluate("""(() => {
+            const bytes = Uint8Array.from(atob('%s'), c => c.charCodeAt(0));
+            const files = new DataTransfer();
+            files.items.add(new File([bytes], 'photo.png', {type: 'image/png'}));
+            document.getElementById('drop').dispatchEvent(
+                new DragEvent('drop', {dataTransfer: files, bubbles: true, cancelable: true}));
+        })()""" % data)
+        b.wait_for("document.getElementById('photo-line').textContent.includes('900')")
+        self.press("save-picture")
+        with open(self.downloaded("*.ddr"), "rb") as f, open(self.picture, "rb") as g:
+            self.assertEqual(f.read(), g.read())
+
     def test_the_fitting_rule_shows_as_you_type(self):
         b = self.browser
         self.type_words("greeting", "Merry")
@@ -333,6 +361,7 @@ class CardFile(MakerTest):
         b = self.browser
         self.press("save-card")
         saved = self.downloaded("*.html")
+        print("\n  the card file: %d bytes" % os.path.getsize(saved))
         self.assertLessEqual(os.path.getsize(saved), 1000000, "the card file within 1 MB")
         shown = b.wait_for("document.getElementById('card-size').textContent")
         self.assertIn("kB", shown)
