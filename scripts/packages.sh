@@ -16,7 +16,7 @@ TEST_PACKAGES=(
   clang clang-format libclang-rt-14-dev
   xvfb xdotool imagemagick x11-utils openbox aubio-tools sox
   desktop-file-utils appstream lintian man-db groff-base
-  ffmpeg
+  ffmpeg libavif-bin
 )
 
 # Installs whichever of the named packages are missing, through sudo when not root.

@@ -205,6 +205,18 @@ class Picture(MakerTest):
         with open(self.downloaded("*.ddr"), "rb") as f, open(self.picture, "rb") as g:
             self.assertEqual(f.read(), g.read())
 
+    def test_an_avif_photo_decoded_by_the_browser(self):
+        # Lossless, so that the browser's pixels are the PNG's and the picture the tool's.
+        avif = os.path.join(self.downloads, "photo.avif")
+        subprocess.run(["avifenc", "--lossless", self.photo, avif], check=True,
+                       capture_output=True)
+        self.choose_photo(avif)
+        self.browser.wait_for("document.getElementById('photo-line').textContent.includes('AVIF')")
+        self.press("save-picture")
+        saved = self.downloaded("*.ddr")
+        with open(saved, "rb") as f, open(self.picture, "rb") as g:
+            self.assertEqual(f.read(), g.read())
+
     def test_the_fitting_rule_shows_as_you_type(self):
         b = self.browser
         self.type_words("greeting", "Merry")

@@ -15,5 +15,5 @@ scripts/build-web.sh >/dev/null
 # Debian's python, which has Debian's websocket client.
 /usr/bin/python3 tests/web/web_test.py build-web/site "$build/xmascard"
 # The card maker, and the card file it saves also in Firefox ESR.
-install_packages firefox-esr ffmpeg
+install_packages firefox-esr ffmpeg libavif-bin
 /usr/bin/python3 tests/web/maker_test.py build-web/site "$build/xmascard"
