@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -29,7 +28,7 @@ void xmas_maker_sound(const int16_t* samples, int count);
 
 namespace {
 
-constexpr const char* RECORDED_PICTURE = "/card.ddr";
+constexpr const char* RECORDED_PICTURE = "card.ddr";  // read from memory
 
 std::string lastText;  // what the last call hands back, alive until the next
 
@@ -85,10 +84,6 @@ EMSCRIPTEN_KEEPALIVE const char* xmas_maker_fit(int line, const char* text, int*
 EMSCRIPTEN_KEEPALIVE int xmas_maker_record(const uint8_t* picture, int pictureSize,
                                            const char* greeting, const char* from, int seconds,
                                            int fps, int width, int height) {
-  {
-    std::ofstream file(RECORDED_PICTURE, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(picture), pictureSize);
-  }
   xmas::CardOptions card;
   card.picturePath = RECORDED_PICTURE;
   card.greeting = greeting;
@@ -102,6 +97,7 @@ EMSCRIPTEN_KEEPALIVE int xmas_maker_record(const uint8_t* picture, int pictureSi
   bool black = true;
 
   xmas::RecordingOptions options;
+  options.picture.assign(reinterpret_cast<const char*>(picture), static_cast<size_t>(pictureSize));
   options.untilMilliseconds = int64_t{seconds} * 1000;
   options.framesPerSecond = fps;
   options.frame = [&](const xmas::DisplayView* view, int64_t frame) {

@@ -1,7 +1,7 @@
 #include "backends/recording/recording_platform.h"
 
 #include <algorithm>
-#include <deque>
+#include <sstream>
 #include <string>
 
 #include "capture/speaker_recorder.h"
@@ -52,6 +52,10 @@ class RecordingPlatform final : public Platform {
   void letTickRun() override { --holdDepth_; }
   void setToneDivisor(uint16_t divisor) override { speaker_.setDivisor(changeFrame(), divisor); }
   void connectSpeaker(bool connected) override { speaker_.setConnected(changeFrame(), connected); }
+  std::unique_ptr<std::streambuf> openInputFile(const std::string&, InputWait) override {
+    if (options_.picture.empty()) return nullptr;
+    return std::make_unique<std::stringbuf>(options_.picture, std::ios::in);
+  }
   void endProgram(int) override {
     if (ended_) return;
     ended_ = true;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -53,9 +55,11 @@ Recorded headlessRun(const CardOptions& card, double seconds, int fps) {
   return out;
 }
 
-Recorded recordingRun(const CardOptions& card, double seconds, int fps) {
+Recorded recordingRun(const CardOptions& card, double seconds, int fps,
+                      const std::string& picture = "") {
   Recorded out;
   RecordingOptions options;
+  options.picture = picture;
   options.untilMilliseconds = static_cast<int64_t>(seconds * 1000);
   options.framesPerSecond = fps;
   int64_t expected = 0;
@@ -82,6 +86,21 @@ TEST(RecordingPlatform, FramesAndSamplesAreTheHeadlessCardsOwn) {
     EXPECT_EQ(recorded.samples.size(), size_t{10 * AUDIO_SAMPLE_RATE});
     EXPECT_EQ(native.samples, recorded.samples) << fps;
   }
+}
+
+// A host without files gives the picture's bytes: the same card as from the file.
+TEST(RecordingPlatform, APictureInMemoryIsThePictureFile) {
+  CardOptions card = wordsCard();
+  std::ifstream file(card.picturePath, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 1000u);
+  const Recorded fromFile = recordingRun(card, 4, 30);
+  card.picturePath = "/nowhere/card.ddr";
+  const Recorded fromMemory = recordingRun(card, 4, 30, bytes);
+  EXPECT_EQ(fromMemory.frames, fromFile.frames);
+  const Recorded missing = recordingRun(card, 4, 30);
+  EXPECT_NE(missing.status, 0) << "the missing file is reported";
+  EXPECT_NE(missing.frames, fromFile.frames);
 }
 
 TEST(RecordingPlatform, TheRunShowsTheTitleThenThePictureAndSounds) {
