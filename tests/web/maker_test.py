@@ -482,6 +482,28 @@ class Video(MakerTest):
         self.assertGreater(loud, len(sound) // 2 // 4, "the carols play")
 
 
+class VideoWithoutH264(MakerTest):
+    def test_webm_where_the_browser_has_no_h264_encoder(self):
+        b = self.browser
+        b.evaluate("""(() => {
+            const supported = VideoEncoder.isConfigSupported.bind(VideoEncoder);
+            VideoEncoder.isConfigSupported = (config) => config.codec.startsWith('avc')
+                ? Promise.resolve({supported: false, config}) : supported(config);
+        })()""")
+        self.make_card()
+        b.evaluate("document.getElementById('video-length').value = '30'")
+        self.press("save-video")
+        saved = self.downloaded("christmas-card.*", timeout=120)
+        self.assertTrue(saved.endswith(".webm"), saved)
+        probe = subprocess.run(["ffprobe", "-v", "error", "-show_entries",
+                                "stream=codec_name:format=duration", "-of", "compact", saved],
+                               capture_output=True, text=True, check=True).stdout
+        self.assertIn("codec_name=vp9", probe)
+        self.assertIn("codec_name=opus", probe)
+        self.assertAlmostEqual(float(probe.split("duration=")[1].split()[0]), 30, delta=0.2)
+        self.assertIn("VP9 + OPUS", self.line("video-line")[0])
+
+
 if __name__ == "__main__":
     SITE, NATIVE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)
