@@ -1,7 +1,6 @@
 """A small client of WebDriver BiDi, as Firefox ESR answers it by itself (no geckodriver):
 one headless Firefox with one page, for the browser tests' second browser."""
 
-import base64
 import json
 import os
 import shutil
@@ -97,24 +96,6 @@ class Firefox:
             "actions": [{"type": "pointerMove", "x": int(x), "y": int(y)},
                         {"type": "pointerDown", "button": 0},
                         {"type": "pointerUp", "button": 0}]}])
-
-    def page_rgba(self):
-        """The card's page as the shown canvas holds it (one pixel of each prescaled block)."""
-        value = self.evaluate("""(() => {
-            const v = Module.xmas.viewCanvas;
-            const [fx, fy] = Module.xmas.stats.factors;
-            const all = new Uint32Array(v.getContext('2d').getImageData(0, 0, v.width, v.height)
-                                        .data.buffer);
-            const page = new Uint32Array(640 * 350);
-            for (let y = 0; y < 350; ++y)
-                for (let x = 0; x < 640; ++x) page[y * 640 + x] = all[y * fy * v.width + x * fx];
-            const d = new Uint8Array(page.buffer);
-            let s = '';
-            for (let i = 0; i < d.length; i += 0x8000)
-                s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
-            return btoa(s);
-        })()""")
-        return base64.b64decode(value)
 
     def close(self):
         try:

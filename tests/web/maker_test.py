@@ -52,14 +52,36 @@ def mean_difference(a, b, channels_a=4, channels_b=4):
     return total / count / 255
 
 
+PAGE_PIXELS = """(() => {
+    const v = Module.xmas.viewCanvas;
+    const [fx, fy] = Module.xmas.stats.factors;
+    const all = new Uint32Array(v.getContext('2d').getImageData(0, 0, v.width, v.height)
+                                .data.buffer);
+    const page = new Uint32Array(640 * 350);
+    for (let y = 0; y < 350; ++y)
+        for (let x = 0; x < 640; ++x) page[y * 640 + x] = all[y * fy * v.width + x * fx];
+    const d = new Uint8Array(page.buffer);
+    let s = '';
+    for (let i = 0; i < d.length; i += 0x8000)
+        s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+    return btoa(s);
+})()"""
+
+
+def firefox_page(firefox):
+    """The card's page as Firefox's shown canvas holds it: 640 x 350 RGBA bytes."""
+    return base64.b64decode(firefox.evaluate(PAGE_PIXELS))
+
+
 def closest_title(browser, title):
     """The title as the page shows it, drawn in steps: the closest of its pages to the native
     card's, until the snow starts."""
     browser.wait_for("Module.xmas.stats.frames > 0", timeout=30)
     best = 1.0
+    read = browser.page_rgba if isinstance(browser, cdp.Browser) else lambda: (
+        firefox_page(browser), None)
     while browser.evaluate("Module.xmas.stats.shownPass") == 0:
-        shown = browser.page_rgba()
-        best = min(best, mean_difference(shown[0] if isinstance(shown, tuple) else shown, title))
+        best = min(best, mean_difference(read()[0], title))
         if best <= 0.01:
             break
     return best
@@ -122,7 +144,7 @@ class MakerTest(unittest.TestCase):
                               downloadPath=self.downloads)
         b = self.browser
         b.send("Page.navigate", url=self.site.url + "make.html")
-        b.wait_for("document.body.dataset.ready === '1'", timeout=20)
+        b.wait_for("!!document.body && document.body.dataset.ready === '1'", timeout=20)
 
     def tearDown(self):
         self.browser.close()
@@ -305,7 +327,7 @@ class Words(MakerTest):
         for query, lang, title in (("?lang=xx", "en", "Make your own card"),
                                    ("?lang=fr", "fr", "Faites votre propre carte")):
             b.send("Page.navigate", url=self.site.url + "make.html" + query)
-            b.wait_for("document.body.dataset.ready === '1'", timeout=20)
+            b.wait_for("!!document.body && document.body.dataset.ready === '1'", timeout=20)
             self.assertEqual(b.evaluate("document.documentElement.lang"), lang)
             self.assertEqual(b.evaluate("document.querySelector('h1').textContent"), title)
         self.type_words("greeting", "Joyeux")
@@ -407,7 +429,7 @@ class CardFile(MakerTest):
             shutil.rmtree(folder)
 
     def test_the_card_file_plays_in_firefox(self):
-        if not bidi.find_firefox():
+        if not shutil.which("firefox-esr"):
             self.skipTest("no Firefox ESR")
         folder, alone = self.save_card_alone()
         title, = native_pages(self.picture, TITLE_AT)
@@ -419,7 +441,7 @@ class CardFile(MakerTest):
             firefox.wait_for("Module.xmas.stats.frames > 0", timeout=30)
             self.assertLessEqual(closest_title(firefox, title), 0.05, "the title in Firefox")
             firefox.wait_for("Module.xmas.stats.shownPass >= 10", timeout=30)
-            self.assertGreater(mean_difference(firefox.page_rgba(), title), 0.05,
+            self.assertGreater(mean_difference(firefox_page(firefox), title), 0.05,
                                "the picture follows the title")
         finally:
             firefox.close()
