@@ -303,6 +303,13 @@ class Crop(MakerTest):
                    clickCount=1 if kind == "mousePressed" else 0)
         b.mouse("mouseReleased", x - 160, y, "left", 1)
         b.wait_for("document.getElementById('crop-frame').style.left === '0px'")
+        # The keys move it as well: right, then back to the edge.
+        b.evaluate("document.getElementById('crop-frame').focus()")
+        b.key("ArrowRight", 39)
+        b.wait_for("document.getElementById('crop-frame').style.left !== '0px'")
+        for _ in range(3):
+            b.key("ArrowLeft", 37)
+        b.wait_for("document.getElementById('crop-frame').style.left === '0px'")
         self.press("save-picture")
         saved = self.downloaded("*.ddr")
         # The photo's left 4:3, cut out beforehand, is what the tool makes of it.

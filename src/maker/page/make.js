@@ -36,6 +36,10 @@ function loadWords() {
     const text = state.words[element.dataset.words];
     if (text) element.textContent = text;
   }
+  for (const element of document.querySelectorAll('[data-words-label]')) {
+    const text = state.words[element.dataset.wordsLabel];
+    if (text) element.setAttribute('aria-label', text);
+  }
 }
 
 // A line of the page's words with {name} filled in.
@@ -247,6 +251,20 @@ function dragFrame() {
     start = null;
     pictureChanged();
   };
+  // The arrow keys move it too, a twentieth of the photo a press.
+  frame.addEventListener('keydown', (event) => {
+    const steps = {ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1]};
+    const step = steps[event.key];
+    if (!step) return;
+    event.preventDefault();
+    const p = state.photo;
+    const [left, top, width, height] = cropFrame(p.width, p.height, state.crop.x, state.crop.y);
+    const x = 100 * (left + width / 2) / p.width + 5 * step[0];
+    const y = 100 * (top + height / 2) / p.height + 5 * step[1];
+    const [l, t, w, h] = cropFrame(p.width, p.height, x, y);
+    state.crop = {x: 100 * (l + w / 2) / p.width, y: 100 * (t + h / 2) / p.height};
+    pictureChanged();
+  });
   frame.addEventListener('pointerup', end);
   frame.addEventListener('pointercancel', end);
 }
