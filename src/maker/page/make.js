@@ -308,11 +308,9 @@ function updateLink() {
 
 // ---- preview and outputs ---------------------------------------------------------------------
 
-function cardPicture() {
-  return state.picture;
-}
-
-async function defaultPicture() {
+// The photo's picture, or the card's own before a photo is chosen.
+async function cardPicture() {
+  if (state.picture) return state.picture;
   const response = await fetch('xmas.ddr');
   if (!response.ok) throw new Error('xmas.ddr: ' + response.status);
   return new Uint8Array(await response.arrayBuffer());
@@ -337,7 +335,7 @@ function restartPreview() {
 
 async function showPreview() {
   if (!checkWords()) return;
-  const picture = cardPicture() || await defaultPicture();
+  const picture = await cardPicture();
   const html = await makeCardFile(picture, cardOptions(true));
   if (previewUrl) URL.revokeObjectURL(previewUrl);
   previewUrl = URL.createObjectURL(new Blob([html], {type: 'text/html'}));
@@ -350,6 +348,7 @@ async function showPreview() {
 function openPreview(frame) {
   const inside = frame.contentWindow;
   const tryOpen = () => {
+    if (frame.contentWindow !== inside) return;  // a newer preview took its place
     if (!inside.Module || !inside.Module.calledRun) return setTimeout(tryOpen, 50);
     const start = inside.document.getElementById('start');
     if (start) start.click();
@@ -395,7 +394,7 @@ async function saveCard() {
   if (!wordsReady('card-line')) return;
   showLine('card-line', say('making'));
   try {
-    const picture = cardPicture() || await defaultPicture();
+    const picture = await cardPicture();
     const html = await makeCardFile(picture, cardOptions(false));
     const blob = new Blob([html], {type: 'text/html'});
     $('card-size').textContent = sizeText(blob.size);
@@ -425,7 +424,7 @@ async function saveVideo() {
   const started = performance.now();
   showLine('video-line', say('makingVideo'));
   try {
-    const picture = cardPicture() || await defaultPicture();
+    const picture = await cardPicture();
     const seconds = Number($('video-length').value) || 60;
     const {blob, format} = await makeVideo(state.maker, picture,
                                            {greeting: state.greeting, from: state.from},
