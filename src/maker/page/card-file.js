@@ -43,8 +43,10 @@ function pack(parts) {
 }
 
 // Runs first in the card file: unpacks the payload, and answers the card page's own fetches of
-// its code from it (a page on disk may fetch nothing). Kept free of anything the maker knows.
-function unpack() {
+// its code from it (a page on disk may fetch nothing). window.xmasCardFile holds the card's
+// address options (query) for the page, which has no address of its own to read them from.
+// Kept free of anything the maker knows.
+function unpack(query) {
   const text = atob(document.getElementById('xmas-payload').textContent.trim());
   const packed = new Uint8Array(text.length);
   for (let i = 0; i < text.length; ++i) packed[i] = text.charCodeAt(i);
@@ -61,7 +63,7 @@ function unpack() {
     }
     return {code: out[0], wasm: out[1], picture: out[2]};
   });
-  window.xmasCardFile = parts;
+  window.xmasCardFile = {query: query, parts: parts};
   const fetchFromSite = window.fetch.bind(window);
   window.fetch = function(resource, init) {
     if (resource === 'xmascard.wasm') {
@@ -75,10 +77,10 @@ function unpack() {
 
 // Runs where the page loaded its code: hands the card its wasm, its picture and its words,
 // then runs the card's code.
-function run(query) {
-  window.xmasCardFile.then(function(p) {
+function run() {
+  window.xmasCardFile.parts.then(function(p) {
     Module.wasmBinary = p.wasm;
-    Module.xmasEmbedded = {query: query, files: {'xmas.ddr': p.picture}};
+    Module.xmasEmbedded = {query: window.xmasCardFile.query, files: {'xmas.ddr': p.picture}};
     const script = document.createElement('script');
     script.text = new TextDecoder().decode(p.code);
     document.body.appendChild(script);
@@ -108,12 +110,12 @@ export async function makeCardFile(picture, options) {
   payload.type = 'application/octet-stream';
   payload.textContent = base64(await gzip(pack([code, wasm, picture])));
   const unpacking = doc.createElement('script');
-  unpacking.textContent = '(' + unpack.toString() + ')();';
+  unpacking.textContent = '(' + unpack.toString() + ')(' +
+                          scriptValue(new URLSearchParams(options).toString()) + ');';
   // After the page's character set, which must come first.
   doc.head.append(payload, unpacking);
   const running = doc.createElement('script');
-  running.textContent = '(' + run.toString() + ')(' +
-                        scriptValue(new URLSearchParams(options).toString()) + ');';
+  running.textContent = '(' + run.toString() + ')();';
   loader.replaceWith(running);
   return '<!doctype html>\n' + doc.documentElement.outerHTML;
 }
