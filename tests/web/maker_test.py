@@ -435,6 +435,31 @@ class CardFile(MakerTest):
             browser.close()
             shutil.rmtree(folder)
 
+    def test_the_senders_own_letters_in_the_card_file(self):
+        words = "Joyeux No\u00ebl"
+        folder = tempfile.mkdtemp(prefix="xmas-native-")
+        try:
+            native = subprocess.run([NATIVE, "--headless", "--picture", self.picture,
+                                     "--greeting", words, "--until", "1", "--shot",
+                                     TITLE_AT + "=title.png"], cwd=folder, capture_output=True)
+            if native.returncode != 0:
+                self.skipTest("the native card cannot draw %r yet" % words)
+            title = cdp.read_png_rgba(os.path.join(folder, "title.png"))[2]
+        finally:
+            shutil.rmtree(folder)
+        self.choose_photo(self.photo)
+        self.browser.wait_for("document.getElementById('photo-line').textContent.includes('900')")
+        self.type_words("greeting", "Joyeux Noe\u0308l")  # composed by the page, as by the card
+        self.press("save-card")
+        saved = self.downloaded("*.html")
+        browser = cdp.Browser(1024, 768)
+        try:
+            browser.open("file://" + saved)
+            browser.click(512, 384)
+            self.assertLessEqual(closest_title(browser, title), 0.01, "the title with " + words)
+        finally:
+            browser.close()
+
     def test_the_card_file_plays_in_firefox(self):
         if not shutil.which("firefox-esr"):
             self.skipTest("no Firefox ESR")
