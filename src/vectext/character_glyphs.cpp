@@ -5,6 +5,7 @@
 #include "common/composition.h"
 #include "vectext/accented_glyphs.h"
 #include "vectext/drawn_glyphs.h"
+#include "vectext/glyph_ink.h"
 #include "vectext/glyph_table.h"
 
 namespace xmas {
@@ -63,6 +64,18 @@ const GlyphMap& allGlyphs() {
 
 std::optional<std::string_view> glyphForCharacter(char32_t character) {
   return storedGlyph(allGlyphs(), character);
+}
+
+GlyphInk inkOfCharacter(char32_t character) {
+  static const std::unordered_map<char32_t, GlyphInk> inks = [] {
+    std::unordered_map<char32_t, GlyphInk> all;
+    for (char32_t c = FIRST_GLYPH_CODE; c <= LAST_GLYPH_CODE; ++c)
+      all.emplace(c, measureInk(*glyphFor(static_cast<uint8_t>(c))));
+    for (const auto& [c, strokes] : allGlyphs()) all.emplace(c, measureInk(strokes));
+    return all;
+  }();
+  const auto found = inks.find(character);
+  return found == inks.end() ? GlyphInk{} : found->second;
 }
 
 const std::vector<char32_t>& charactersBeyondAscii() {

@@ -13,4 +13,8 @@ struct GlyphInk {
 
 GlyphInk measureInk(std::string_view strokes);
 
+// The ink of a character's glyph (glyphForCharacter), measured once; empty for a character
+// without one.
+GlyphInk inkOfCharacter(char32_t character);
+
 }  // namespace xmas
