@@ -102,9 +102,13 @@ LineInk lineInk(std::u32string_view words) {
   return ink;
 }
 
-// Units to pixels as the pen's scale takes them, with its one pixel of rounding outward.
+// Units to pixels as the pen's scale takes them, with its one pixel of rounding outward; the
+// origin's own column is where the ink starts.
 int pixelsOut(int units, int size) {
   return units * size / 4 + (units < 0 ? -1 : 1);
+}
+int leftPixels(int units, int size) {
+  return units < 0 ? pixelsOut(units, size) : 0;
 }
 
 struct LinePlacement {
@@ -127,7 +131,7 @@ LinePlacement centredAt(std::span<const TextLayer> layers, size_t length, int16_
 bool insidePanel(std::span<const TextLayer> layers, const LineInk& ink, const LinePlacement& p) {
   for (const TextLayer& l : layers) {
     const int x = l.x + p.dx, y = l.y + p.dy;
-    if (x + pixelsOut(ink.left, p.size) + 1 < INSIDE_LEFT) return false;
+    if (x + leftPixels(ink.left, p.size) < INSIDE_LEFT) return false;
     if (x + pixelsOut(ink.right, p.size) > INSIDE_RIGHT) return false;
     if (y + pixelsOut(ink.top, p.size) < INSIDE_TOP) return false;
     if (y + pixelsOut(ink.bottom, p.size) > INSIDE_BOTTOM) return false;

@@ -133,6 +133,30 @@ class CardGreeting(PageTest):
                          "the title differs from the native card's with the same words")
 
 
+    def shown_title(self, title):
+        b = self.browser
+        shown = None
+        while b.evaluate("Module.xmas.stats.pass") == 0:
+            shown, _ = b.page_rgba()
+            if shown == title:
+                break
+        return shown
+
+    def test_words_in_utf8_match_the_native_card(self):
+        # The page draws the letters the command line draws, and a character the font lacks
+        # as the "?" the command line would refuse.
+        for query, words in (("?greeting=Joyeux%20No%C3%ABl", "Joyeux No\u00ebl"),
+                             ("?greeting=Love%20%E8%81%96%20Ann", "Love ? Ann")):
+            with self.subTest(query=query):
+                self.browser.close()
+                self.browser = cdp.Browser(self.width, self.height)
+                self.open_card(query)
+                title = native_page("1.0", "--greeting", words)
+                shown = self.shown_title(title)
+                self.assertEqual(cdp.differing_pixels(shown, title), 0,
+                                 "the title differs from the native card's for %s" % words)
+
+
 class TheSite(PageTest):
     def test_the_site_is_four_files_and_asks_nothing_of_other_hosts(self):
         self.assertEqual(sorted(os.listdir(SITE)),
