@@ -74,19 +74,19 @@ std::optional<int> caronBesideX(char32_t letter) {
 }
 
 // Where the ogonek hangs from: the foot of the stroke it grows out of.
-int ogonekX(char32_t base, const GlyphInk& ink) {
-  switch (base) {
-    case 'A':
-    case 'a':
-    case 'u':
+int ogonekX(char32_t letter, const GlyphInk& ink) {
+  switch (letter) {
+    case 0x0104:  // Ą
+    case 0x0105:  // ą
+    case 0x0173:  // ų
       return 12;
-    case 'E':
+    case 0x0118:  // Ę
       return 10;
-    case 'e':
-    case 'U':
+    case 0x0119:  // ę
+    case 0x0172:  // Ų
       return 8;
-    case 'I':
-    case 'i':
+    case 0x012E:  // Į
+    case 0x012F:  // į
       return 6;
     default:
       return (ink.left + ink.right) / 2 + 2;
