@@ -11,7 +11,7 @@ namespace xmas {
 namespace {
 
 // An accent's strokes from its start, given from the anchor: above a letter, the anchor is the
-// centre of the letter's ink 2 units over its top (the lower edge of the accent); below, it is
+// centre of the letter's ink, a gap over its top (the lower edge of the accent); below, it is
 // that centre on the baseline.
 struct Accent {
   char32_t mark;
@@ -142,14 +142,25 @@ char opposite(char direction) {
 
 // Out to the accent's start, its strokes, and back the same way without drawing: every move is
 // truncated on its own at any size, so only retracing each one lands exactly on the origin.
-std::string placed(const Accent& accent, int x, int y) {
-  const std::string out = "bm" + signedNumber(x) + "," + signedNumber(y);
+std::string placed(const Accent& accent, int x, int y, std::string_view lift = "") {
   std::string back;
+  for (const Move& m : movesOf(lift))
+    back += std::string("b") + opposite(m.letter) + std::to_string(m.count);
   const std::vector<Move> moves = movesOf(accent.strokes);
+  std::string retrace;
   for (auto m = moves.rbegin(); m != moves.rend(); ++m)
-    back += std::string("b") + opposite(m->letter) + std::to_string(m->count);
-  return out + std::string(accent.strokes) + back + "bm" + signedNumber(-x) + "," +
+    retrace += std::string("b") + opposite(m->letter) + std::to_string(m->count);
+  return "bm" + signedNumber(x) + "," + signedNumber(y) + std::string(lift) +
+         std::string(accent.strokes) + retrace + back + "bm" + signedNumber(-x) + "," +
          signedNumber(-y);
+}
+
+// An accent stands 3 units over the letter's top. Reached as 4 up and 1 down, that is 1 pixel
+// at size 2 (where a 3-unit move is as short as a 2-unit one and the accent would touch the
+// letter), 4 pixels at size 6 and 3 at size 4.
+constexpr int ACCENT_GAP = 3;
+std::string placedAbove(const Accent& accent, int x, int top) {
+  return placed(accent, x, top - ACCENT_GAP - 1 + accent.startY, "bd1");
 }
 
 const Accent* accentAbove(char32_t mark) {
@@ -176,8 +187,7 @@ std::optional<std::string> accentStrokes(char32_t letter, char32_t mark,
   }
   if (mark == 0x0327) {
     if (letter == 0x0123) {
-      return placed(TURNED_COMMA_ABOVE, centre + TURNED_COMMA_ABOVE.startX,
-                    ink.top - 2 + TURNED_COMMA_ABOVE.startY);
+      return placedAbove(TURNED_COMMA_ABOVE, centre + TURNED_COMMA_ABOVE.startX, ink.top);
     }
     const Accent& below = isCommaLetter(letter) ? COMMA_BELOW : CEDILLA;
     return placed(below, centre + below.startX, below.startY);
@@ -185,7 +195,7 @@ std::optional<std::string> accentStrokes(char32_t letter, char32_t mark,
   if (mark == 0x0328) return placed(OGONEK, ogonekX(letter, ink), 0);
   const Accent* above = accentAbove(mark);
   if (above == nullptr) return std::nullopt;
-  return placed(*above, centre + above->startX, ink.top - 2 + above->startY);
+  return placedAbove(*above, centre + above->startX, ink.top);
 }
 
 std::optional<std::string> spacingAccentStrokes(char32_t character) {
@@ -193,7 +203,7 @@ std::optional<std::string> spacingAccentStrokes(char32_t character) {
   constexpr int CENTRE = 6, LOWER_CASE_TOP = -8;
   const auto above = [&](char32_t mark) {
     const Accent& a = *accentAbove(mark);
-    return placed(a, CENTRE + a.startX, LOWER_CASE_TOP - 2 + a.startY);
+    return placedAbove(a, CENTRE + a.startX, LOWER_CASE_TOP);
   };
   switch (character) {
     case 0x00A8:

@@ -104,7 +104,7 @@ const DrawnGlyph DRAWN_GLYPHS[] = {
 
     {0x0402, "bu12r10bl6d12bu7r5f2d3g2l2"},  // Ђ
     {0x0404, "bu12br12bd2h2l8g2d8f2r8e2g2bl8bl2bu6r8"},  // Є
-    {0x0409, "r1e1u11r5d12r3e2u2h2l3"},  // Љ
+    {0x0409, "e2u10r5d12r3e2u2h2l3"},  // Љ
     {0x040A, "u12bd6r6bu6d12r4e2u2h2l4"},  // Њ
     {0x040B, "bu12r10bl6d12bu7r5f2d5"},  // Ћ
     {0x040F, "u12bd12r12u12bm-6,+12d3"},  // Џ
@@ -113,7 +113,7 @@ const DrawnGlyph DRAWN_GLYPHS[] = {
     {0x0416, "bu12f6g6bm+6,+0u12bm+6,+0g6f6"},  // Ж
     {0x0417, "bu10e2r8f2d2g2l6r6f2d2g2l8h2"},  // З
     {0x0418, "u12bd12e12d12"},  // И
-    {0x041B, "r1e1u11r10d12"},  // Л
+    {0x041B, "e2u10r10d12"},  // Л
     {0x0423, "bu12d4f2r10bu6d10g2l8"},  // У
     {0x0426, "u12bd12r10u12bd12r2d3"},  // Ц
     {0x0427, "bu12d4f2r10bu6d12"},  // Ч
@@ -133,7 +133,7 @@ const DrawnGlyph DRAWN_GLYPHS[] = {
     {0x0437, "bu8r10f2g2l5r5f2g2l10"},  // з
     {0x0438, "u8bd8m+12,-8d8"},  // и
     {0x043A, "u8bd4r4e4bg4f4"},  // к
-    {0x043B, "r1e1u7r10d8"},  // л
+    {0x043B, "e2u6r10d8"},  // л
     {0x043C, "u8f6e6d8"},  // м
     {0x043D, "u8bd4r12bu4d8"},  // н
     {0x043F, "u8r12d8"},  // п
@@ -151,7 +151,7 @@ const DrawnGlyph DRAWN_GLYPHS[] = {
     {0x044F, "br12u8l8g2f2r8bl6g4"},  // я
     {0x0452, "bu10r6bl6bd10u12d6e2r8f2d8g2l2"},  // ђ
     {0x0454, "bu2u4e2r8f2bd4g2l8h2bd2bu4r8"},  // є
-    {0x0459, "r1e1u7r5d8r3e2u1h2l3"},  // љ
+    {0x0459, "e2u6r5d8r3e2u1h2l3"},  // љ
     {0x045A, "u8bd4r6bu4d8r4e2h2l4"},  // њ
     {0x045B, "bu10r6bl6bd10u12d6e2r8f2d6"},  // ћ
     {0x045F, "bu8d8r12u8bm-6,+8d3"},  // џ

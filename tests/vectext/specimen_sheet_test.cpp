@@ -107,11 +107,11 @@ TEST(SpecimenSheet, AllCharactersAtSizesTwoFourAndSix) {
   for (std::size_t from = 0; from < wide; from += GROUP) {
     pages.push_back(testing::cardSurface());
     Surface& p = *pages.back();
-    int16_t at = 22;
+    int16_t at = 24;
     at = drawWideSection(p, at, 2, from, GROUP, 78, {15, 11});
-    at = static_cast<int16_t>(at + 8);
+    at = static_cast<int16_t>(at + 16);
     at = drawWideSection(p, at, 4, from, GROUP, 39, {14, 10});
-    at = static_cast<int16_t>(at + 10);
+    at = static_cast<int16_t>(at + 18);
     at = drawWideSection(p, at, 6, from, GROUP, 26, {15, 9, 13});
     ASSERT_LE(at - 36, PAGE_HEIGHT - 8);  // each group fits its page
   }
