@@ -155,6 +155,33 @@ class CardGreeting(PageTest):
                 shown = self.shown_title(title)
                 self.assertEqual(cdp.differing_pixels(shown, title), 0,
                                  "the title differs from the native card's for %s" % words)
+        self.assertTrue(any("has no \"\u8056\"" in line for line in self.console_lines()),
+                        "the missing character is told on the console")
+
+    def console_lines(self):
+        self.browser.evaluate("1")  # gathers the events that came meanwhile
+        return [" ".join(str(a.get("value", "")) for a in e["params"]["args"])
+                for e in self.browser.events if e.get("method") == "Runtime.consoleAPICalled"]
+
+    def test_words_too_long_are_cut_after_the_last_word_that_fits(self):
+        many = "Merry Christmas and a Happy New Year to all of you from all of us at number 42"
+        self.open_card("?greeting=" + many.replace(" ", "%20"))
+        title = native_page("1.0", "--greeting",
+                            "Merry Christmas and a Happy New Year to all of you from all")
+        self.assertEqual(cdp.differing_pixels(self.shown_title(title), title), 0)
+        self.assertTrue(any("cut to" in line for line in self.console_lines()))
+
+    def test_a_tap_ends_the_hold_without_opening_the_menu(self):
+        self.open_card("?greeting=Joyeux%20No%C3%ABl")
+        b = self.browser
+        opened = time.monotonic()
+        time.sleep(1.5)
+        self.assertEqual(b.evaluate("Module.xmas.stats.pass"), 0, "the words are held")
+        b.click(self.width // 2, self.height // 2)
+        b.wait_for("Module.xmas.stats.pass >= 1", timeout=3)
+        self.assertLess(time.monotonic() - opened, 4.5, "the tap ended the 5 s hold early")
+        time.sleep(0.5)
+        self.assertEqual(self.card_events(MENU_OPENED), [], "the tap opened no menu")
 
 
 class TheSite(PageTest):
