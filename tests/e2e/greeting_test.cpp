@@ -87,8 +87,9 @@ TEST_P(FromLine, ChangesOnlyTheSecondLineInsideThePanel) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, FromLine,
     testing::Values(FromCase{"short", "ANN", 19},
-                    // The ring over the capital rises 6 pixels over the cap height.
-                    FromCase{"accented", "\xC3\x85NN", 25},
+                    // The ring over the capital rises 8 pixels over the cap height: 4 empty rows
+                    // and the ring's own 4, at 1.5 pixels a unit truncated move by move.
+                    FromCase{"accented", "\xC3\x85NN", 27},
                     FromCase{"long", "WITH LOVE FROM ALL OF US AT NUMBER 42, ELM STREET", 8}),
     [](const testing::TestParamInfo<FromCase>& info) { return info.param.name; });
 

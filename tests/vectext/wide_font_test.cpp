@@ -21,7 +21,7 @@ testing::PixelSet wordsAt(int16_t size, std::u32string_view words) {
   return testing::litPixels(*page);
 }
 
-// The cell of the wider font in units from the origin: accents may rise 4 units over the
+// The cell of the wider font in units from the origin: accents may rise 5 units over the
 // capitals, an em dash reaches into the gaps on both sides to meet its neighbours.
 TEST(WideFont, EveryGlyphRunsAndStaysInsideItsCell) {
   const std::u32string blank = U"\u00A0\u00AD";
@@ -34,7 +34,7 @@ TEST(WideFont, EveryGlyphRunsAndStaysInsideItsCell) {
       if (size != 4) continue;
       EXPECT_EQ(lit.empty(), blank.find(c) != std::u32string::npos) << name;
       for (const auto& [x, y] : lit) {
-        ASSERT_TRUE(x >= 99 && x <= 115 && y >= 84 && y <= 104)
+        ASSERT_TRUE(x >= 99 && x <= 115 && y >= 83 && y <= 104)
             << name << " lights " << x << "," << y;
       }
     }
@@ -101,15 +101,16 @@ struct InkCase {
   int left, top, right, bottom;  // the lit pixels at size 4, one unit each, from the origin
 };
 
-// From the strokes as drawn: "Noël" ends on the stem of l (x 4..8 in its cell); the diaeresis
-// of ë stands 3 units over the lower-case body, the ring of Å 2 units over the capital's top;
-// ą's ogonek hooks out to x 14 on the descender line.
+// From the strokes as drawn: "Noël" ends on the stem of l (x 4..8 in its cell); an accent's
+// lower edge stands 3 units over the letter, so the dots of ë are 4 over the lower-case body
+// (y -12), those of Ä at -16 and the 2-unit ring of Å from -15 to -17; ą's ogonek hooks out
+// to x 14 on the descender line.
 TEST(WideFont, InkOfWordsAsDrawn) {
   const InkCase cases[] = {
       {U"Noël", 0, -12, 3 * 16 + 8, 0},
-      {U"ë", 0, -11, 12, 0},
-      {U"Å", 0, -16, 12, 0},
-      {U"Ä", 0, -15, 12, 0},
+      {U"ë", 0, -12, 12, 0},
+      {U"Å", 0, -17, 12, 0},
+      {U"Ä", 0, -16, 12, 0},
       {U"ą", 0, -8, 14, 4},
       {U"Щ", 0, -12, 12, 3},
       {U"★", 0, -12, 12, 0},
