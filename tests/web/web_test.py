@@ -171,6 +171,18 @@ class CardGreeting(PageTest):
         self.assertEqual(cdp.differing_pixels(self.shown_title(title), title), 0)
         self.assertTrue(any("cut to" in line for line in self.console_lines()))
 
+    def test_title_seconds_from_the_address(self):
+        # The card's own words held 3 s instead of its half second; with words and 0, no hold.
+        self.open_card("?title-seconds=3")
+        b = self.browser
+        time.sleep(2.0)
+        self.assertEqual(b.evaluate("Module.xmas.stats.pass"), 0, "the title is held")
+        b.wait_for("Module.xmas.stats.pass >= 1", timeout=4)
+        self.browser.close()
+        self.browser = cdp.Browser(self.width, self.height)
+        self.open_card("?greeting=Hi&title-seconds=0")
+        self.browser.wait_for("Module.xmas.stats.pass >= 1", timeout=2.5)
+
     def test_a_tap_ends_the_hold_without_opening_the_menu(self):
         self.open_card("?greeting=Joyeux%20No%C3%ABl")
         b = self.browser
