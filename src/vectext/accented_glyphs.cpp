@@ -29,7 +29,7 @@ constexpr Accent ACCENTS_ABOVE[] = {
     {0x0307, -1, -1, "r2"},         // dot above
     {0x0308, -4, -1, "r2br4r2"},    // diaeresis: two dots
     {0x030A, -1, 0, "u2r2d2l2"},    // ring
-    {0x030B, -3, 0, "e2br2bd2e2"},  // double acute
+    {0x030B, -4, 0, "e2br4bd2e2"},  // double acute, apart enough not to be a tilde at size 2
     {0x030C, -2, -2, "f2e2"},       // caron
 };
 constexpr Accent CEDILLA = {0x0327, 0, 0, "d2r2d2l2"};

@@ -100,7 +100,7 @@ const DrawnGlyph DRAWN_GLYPHS[] = {
     {0x03C6, "bm+6,-10d14bm-2,-12l2g2d4f2r8e2u4h2l6"},  // φ
     {0x03C7, "bu8f12bu12g12"},  // χ
     {0x03C8, "bm+6,-12d16bm-6,-12d4f2r8e2u4"},  // ψ
-    {0x03C9, "bu8d6f2r2e2u4d4f2r2e2u6"},  // ω
+    {0x03C9, "bu8d6f2r2e2u2d2f2r2e2u6"},  // ω, its middle lower than w's
 
     {0x0402, "bu12r10bl6d12bu7r5f2d3g2l2"},  // Ђ
     {0x0404, "bu12br12bd2h2l8g2d8f2r8e2g2bl8bl2bu6r8"},  // Є
@@ -127,7 +127,7 @@ const DrawnGlyph DRAWN_GLYPHS[] = {
     {0x042F, "br12u12l8g2d2f2r8bl6g6"},  // Я
     {0x0431, "bu2u4e2r8f2d4g2l8h2bd2bu6u4e2r8"},  // б
     {0x0432, "u8r8f2g2l8r9f2g2l9"},  // в
-    {0x0433, "u8r10"},  // г
+    {0x0433, "u8r8"},  // г, narrower than r
     {0x0434, "d3u3r12d3bu3bl2u8l6g2d6"},  // д
     {0x0436, "bu8m+6,+4m-6,+4bm+6,+0u8bm+6,+0m-6,+4m+6,+4"},  // ж
     {0x0437, "bu8r10f2g2l5r5f2g2l10"},  // з
@@ -161,7 +161,6 @@ const DrawnGlyph DRAWN_GLYPHS[] = {
     {0x2013, "bm+1,-6r10"},  // – en dash
     {0x2014, "bm-1,-6r16"},  // — em dash, meeting the next one
     {0x2018, "bm+6,-8u2e2"},  // ‘
-    {0x2019, "bm+6,-12d2g2"},  // ’
     {0x201C, "bm+3,-8u2e2bm+2,+4u2e2"},  // “
     {0x201D, "bm+5,-12d2g2bm+6,-4d2g2"},  // ”
     {0x2022, "bm+4,-8r4d1l4d1r4d1l4d1r4"},  // • filled
@@ -175,7 +174,8 @@ const DrawnGlyph DRAWN_GLYPHS[] = {
 
 const std::span<const DrawnGlyph> DRAWN_GLYPH_TABLE{DRAWN_GLYPHS};
 
-// Letters of Greek and Cyrillic that are the Latin letter in shape, so share its strokes.
+// Letters of Greek and Cyrillic that are the Latin letter in shape, so share its strokes; and
+// the typographic apostrophe, which the ASCII one already is.
 const LookAlike LOOK_ALIKES[] = {
     {0x0391, 'A'}, {0x0392, 'B'}, {0x0395, 'E'},    {0x0396, 'Z'}, {0x0397, 'H'},    {0x0399, 'I'},
     {0x039A, 'K'}, {0x039C, 'M'}, {0x039D, 'N'},    {0x039F, 'O'}, {0x03A1, 'P'},    {0x03A4, 'T'},
@@ -184,7 +184,7 @@ const LookAlike LOOK_ALIKES[] = {
     {0x041A, 'K'}, {0x041C, 'M'}, {0x041D, 'H'},    {0x041E, 'O'}, {0x041F, 0x03A0}, {0x0420, 'P'},
     {0x0421, 'C'}, {0x0422, 'T'}, {0x0424, 0x03A6}, {0x0425, 'X'}, {0x0430, 'a'},    {0x0435, 'e'},
     {0x043E, 'o'}, {0x0440, 'p'}, {0x0441, 'c'},    {0x0443, 'y'}, {0x0445, 'x'},    {0x0455, 's'},
-    {0x0456, 'i'}, {0x0458, 'j'},
+    {0x0456, 'i'}, {0x0458, 'j'}, {0x2019, '\''},
 };
 
 const std::span<const LookAlike> LOOK_ALIKE_TABLE{LOOK_ALIKES};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,26 @@ TEST(WideFont, DistinctLettersDifferAndLookAlikesShare) {
                                  U"μµ"};
   for (const std::u32string& pair : same) {
     EXPECT_EQ(glyphForCharacter(pair[0]), glyphForCharacter(pair[1])) << encodeUtf8(pair);
+  }
+}
+
+// Two characters draw the same only when the font says they are one shape: a look-alike that
+// shares the Latin letter's strokes, Đ drawn as Ð. At sizes 4 and 2 every other pair differs.
+TEST(WideFont, OnlyCharactersOfOneShapeDrawAlike) {
+  std::u32string all;
+  for (char32_t c = 33; c <= 126; ++c) all += c;
+  for (const char32_t c : charactersBeyondAscii()) all += c;
+  for (const int16_t size : {4, 2}) {
+    std::map<testing::PixelSet, std::u32string> drawnBy;
+    for (const char32_t c : all) drawnBy[wordsAt(size, std::u32string(1, c))] += c;
+    for (const auto& [pixels, characters] : drawnBy) {
+      if (characters.size() < 2 || pixels.empty()) continue;
+      for (const char32_t c : characters.substr(1)) {
+        const bool sameStrokes = glyphForCharacter(c) == glyphForCharacter(characters[0]);
+        EXPECT_TRUE(sameStrokes || characters == U"\u00D0\u0110")
+            << encodeUtf8(characters) << " draw alike at size " << size;
+      }
+    }
   }
 }
 
