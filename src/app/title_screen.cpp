@@ -296,11 +296,11 @@ std::string drawableTitleLine(TitleLine line, std::string_view utf8,
                               std::vector<std::string>& notes) {
   const std::string option = line == TitleLine::Greeting ? "greeting" : "from";
   std::u32string words = titleWords(utf8);
-  for (char32_t& c : words) {
-    if (glyphForCharacter(c)) continue;
-    notes.push_back(option + ": the card's font has no " + characterName(c) + ", drawn as \"?\"");
-    c = U'?';
-  }
+  for (const char32_t missing : missingCharacters(words))
+    notes.push_back(option + ": the card's font has no " + characterName(missing) +
+                    ", drawn as \"?\"");
+  for (char32_t& c : words)
+    if (!glyphForCharacter(c)) c = U'?';
   if (!placementOf(line, words)) {
     std::u32string cut = words;
     while (!cut.empty() && !placementOf(line, cut)) {

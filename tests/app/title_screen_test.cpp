@@ -169,6 +169,7 @@ TEST(TitleFit, DrawableWordsForAHostThatCannotRefuse) {
       {TitleLine::Greeting, "Joyeux No\xC3\xABl", "Joyeux No\xC3\xABl", 0},
       {TitleLine::Greeting, "Love \xE2\x99\xA5 Ann", "Love \xE2\x99\xA5 Ann", 0},
       {TitleLine::Greeting, "\xE8\x81\x96 Noel", "? Noel", 1},
+      {TitleLine::Greeting, "\xE8\x81\x96\xE8\x81\x96 \xE8\xAA\x95", "?? ?", 2},  // told once each
       {TitleLine::From, "Fr\xF6h", "Fr?h", 1},
       {TitleLine::Greeting, many, "Merry Christmas and a Happy New Year to all of you from all",
        1},  // 59 of 61
