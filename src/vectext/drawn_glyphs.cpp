@@ -167,7 +167,7 @@ const DrawnGlyph DRAWN_GLYPHS[] = {
     {0x2026, "br2u2bm+4,+2u2bm+4,+2u2"},  // …
     {0x20AC, "bm+12,-10h2l6g2d8f2r6e2bm-12,-5r8bm-8,+3r8"},  // €
     {0x2605, "bm+6,-12m-4,+12m+10,-8m-12,+0m+10,+8m-4,-12"},  // ★
-    {0x2665, "br6h5u3e2r1f2e2r1f2d3g5"},  // ♥
+    {0x2665, "br6h6u3e3f3e3f3d3g6bu2h4u2e2f2e2f2d2g4u6"},  // ♥, a second contour and its middle for weight
     {0x2744, "bm+6,-12d12bm-5,-3m+10,-6bm-10,+0m+10,+6bm-7,-9f2e2bm-4,+12e2f2"},  // ❄
 };
 // clang-format on
