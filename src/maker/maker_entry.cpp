@@ -15,6 +15,7 @@
 #include "backends/recording/recording_platform.h"
 #include "card_picture.h"
 #include "common/errors.h"
+#include "common/utf8.h"
 #include "machine/page_pixels.h"
 #include "present/sharp_scaler.h"
 
@@ -71,11 +72,11 @@ EMSCRIPTEN_KEEPALIVE const char* xmas_maker_picture(const uint8_t* rgba, int wid
 // The fitting rule for one line (0 the greeting, 1 the from line): size and room left into
 // out[2]; returns the characters the font lacks.
 EMSCRIPTEN_KEEPALIVE const char* xmas_maker_fit(int line, const char* text, int* out) {
-  const xmas::TitleLineFit fit =
+  const xmas::LineFit fit =
       xmas::fitTitleLine(line == 0 ? xmas::TitleLine::Greeting : xmas::TitleLine::From, text);
   out[0] = fit.size;
   out[1] = fit.charactersLeft;
-  lastText = fit.missing;
+  lastText = xmas::encodeUtf8(fit.missing);
   return lastText.c_str();
 }
 

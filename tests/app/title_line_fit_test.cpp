@@ -25,10 +25,10 @@ bool titleAccepts(TitleLine line, const std::string& text) {
 TEST(TitleLineFit, TheCardsOwnWordsFitAtTheTitlesSize) {
   for (const auto& [line, text] : {std::pair{TitleLine::Greeting, "Merry Christmas"},
                                    std::pair{TitleLine::From, "From Velmontra Labs!"}}) {
-    const TitleLineFit fit = fitTitleLine(line, text);
+    const LineFit fit = fitTitleLine(line, text);
     EXPECT_EQ(fit.size, 6) << text;
     EXPECT_GT(fit.charactersLeft, 0) << text;
-    EXPECT_EQ(fit.missing, "") << text;
+    EXPECT_EQ(fit.missing, U"") << text;
   }
 }
 
@@ -36,7 +36,7 @@ TEST(TitleLineFit, TheCardsOwnWordsFitAtTheTitlesSize) {
 TEST(TitleLineFit, TheRoomLeftIsWhereTheTitleStopsAccepting) {
   for (const TitleLine line : {TitleLine::Greeting, TitleLine::From}) {
     for (const std::string start : {"", "Love, Ann", "Happy Holidays to all of you!"}) {
-      const TitleLineFit fit = fitTitleLine(line, start);
+      const LineFit fit = fitTitleLine(line, start);
       ASSERT_GE(fit.charactersLeft, 0) << start;
       const std::string full = start + std::string(static_cast<size_t>(fit.charactersLeft), 'W');
       EXPECT_TRUE(titleAccepts(line, full)) << full;
@@ -60,9 +60,10 @@ TEST(TitleLineFit, LongerWordsAreDrawnSmaller) {
 }
 
 TEST(TitleLineFit, MissingCharactersAreNamedOnceEach) {
-  const TitleLineFit fit = fitTitleLine(TitleLine::From, "No\xC3\xABl \xC3\xAB \xE2\x99\xA5 \t");
-  EXPECT_EQ(fit.missing, "\xC3\xAB\xE2\x99\xA5\t");
-  EXPECT_FALSE(titleAccepts(TitleLine::From, "No\xC3\xABl"));
+  const LineFit fit = fitTitleLine(TitleLine::From, "No\xC3\xABl \xE8\x81\x96 \xE8\x81\x96 \t");
+  EXPECT_EQ(fit.missing, U"\u8056\t");
+  EXPECT_FALSE(titleAccepts(TitleLine::From, "No\xC3\xABl \xE8\x81\x96"));
+  EXPECT_TRUE(titleAccepts(TitleLine::From, "No\xC3\xABl"));
 }
 
 }  // namespace
