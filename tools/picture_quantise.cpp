@@ -26,7 +26,7 @@ Linear linearOf(const uint8_t* rgb) {
 // Nearest in linear light, every channel alike: the diffusion then keeps the light of each
 // small area as the photo has it. (Weighting the channels, or measuring in the encoded scale,
 // looked further from the photos.)
-uint8_t nearestIndex(const Linear& c, const std::array<Linear, 16>& palette) {
+uint8_t nearestInLight(const Linear& c, const std::array<Linear, 16>& palette) {
   uint8_t best = 0;
   int64_t bestDistance = std::numeric_limits<int64_t>::max();
   for (size_t i = 0; i < palette.size(); ++i) {
@@ -34,6 +34,26 @@ uint8_t nearestIndex(const Linear& c, const std::array<Linear, 16>& palette) {
     for (size_t k = 0; k < 3; ++k) {
       const int64_t diff = c[k] - palette[i][k];
       d += diff * diff;
+    }
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = static_cast<uint8_t>(i);
+    }
+  }
+  return best;
+}
+
+// Without dithering, nothing makes up for a pixel's error, so the colour that looks nearest:
+// in the encoded scale, green weighing most and blue least, roughly as the eye does.
+uint8_t nearestToTheEye(const uint8_t* rgb, const std::array<Rgb, 16>& palette) {
+  constexpr std::array<int, 3> WEIGHTS = {3, 4, 2};
+  uint8_t best = 0;
+  int bestDistance = std::numeric_limits<int>::max();
+  for (size_t i = 0; i < palette.size(); ++i) {
+    int d = 0;
+    for (size_t k = 0; k < 3; ++k) {
+      const int diff = rgb[k] - palette[i][k];
+      d += WEIGHTS[k] * diff * diff;
     }
     if (d < bestDistance) {
       bestDistance = d;
@@ -73,14 +93,16 @@ IndexPage quantiseToPage(const RgbImage& image, Dither dither) {
         page[at] = *exact;
         continue;
       }
+      if (dither == Dither::None) {
+        page[at] = nearestToTheEye(source, palette);
+        continue;
+      }
       Linear wanted = linearOf(source);
-      if (dither != Dither::None)
-        for (size_t k = 0; k < 3; ++k)
-          wanted[k] = std::clamp(wanted[k] + current[slot][k], -MOST_OVERSHOOT,
-                                 LINEAR_ONE + MOST_OVERSHOOT);
-      const uint8_t index = nearestIndex(wanted, paletteLight);
+      for (size_t k = 0; k < 3; ++k)
+        wanted[k] = std::clamp(wanted[k] + current[slot][k], -MOST_OVERSHOOT,
+                               LINEAR_ONE + MOST_OVERSHOOT);
+      const uint8_t index = nearestInLight(wanted, paletteLight);
       page[at] = index;
-      if (dither == Dither::None) continue;
       const size_t ahead = static_cast<size_t>(static_cast<int>(slot) + direction);
       const size_t behind = static_cast<size_t>(static_cast<int>(slot) - direction);
       for (size_t k = 0; k < 3; ++k) {
