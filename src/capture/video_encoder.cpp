@@ -122,6 +122,27 @@ VideoQuality parseVideoQuality(std::string_view text) {
                               "\": small, standard or high");
 }
 
+std::string progressLine(double done, double elapsedSeconds, bool last, int columns) {
+  // The first frames carry the encoders' start and the first keyframe: the time left is said
+  // once a second of work and a few percent show the pace.
+  const bool paced = done >= 0.03 && elapsedSeconds >= 1.0;
+  const std::string left =
+      last ? "0:00" : paced ? clockText(elapsedSeconds * (1 - done) / done) : "-:--";
+  char tail[64];
+  std::snprintf(tail, sizeof tail, " %3d%%  %s elapsed  %s left", static_cast<int>(done * 100),
+                clockText(elapsedSeconds).c_str(), left.c_str());
+  // The bar takes what the width leaves, so that the line never wraps.
+  const int room = columns - 1 - static_cast<int>(std::strlen(tail)) - 2;
+  std::string line;
+  if (room >= 5) {
+    const int bar = std::min(room, 40);
+    const int filled = static_cast<int>(done * bar);
+    line = "[" + std::string(static_cast<size_t>(filled), '#') +
+           std::string(static_cast<size_t>(bar - filled), '.') + "]";
+  }
+  return line + tail;
+}
+
 void checkVideoName(const std::filesystem::path& path) {
   if (!endsWith(path, ".mp4") && !endsWith(path, ".webm"))
     throw std::invalid_argument("--video \"" + path.string() +
@@ -391,25 +412,7 @@ struct VideoEncoder::Impl {
         1, static_cast<double>(settings.lengthMilliseconds) * settings.framesPerSecond / 1000);
     const double done = std::min(1.0, static_cast<double>(frames) / total);
     const double elapsed = std::chrono::duration<double>(now - started).count();
-    // The first frames carry the encoders' start and the first keyframe: the time left is
-    // said once a second of work and a few percent show the pace.
-    const bool paced = done >= 0.03 && elapsed >= 1.0;
-    const std::string left =
-        last ? "0:00" : paced ? clockText(elapsed * (1 - done) / done) : "-:--";
-    char tail[64];
-    std::snprintf(tail, sizeof tail, " %3d%%  %s elapsed  %s left", static_cast<int>(done * 100),
-                  clockText(elapsed).c_str(), left.c_str());
-    // The bar takes what the terminal's width leaves, so that the line never wraps.
-    const int room = terminalColumns() - 1 - static_cast<int>(std::strlen(tail)) - 2;
-    std::string line = "\r";
-    if (room >= 5) {
-      const int bar = std::min(room, 40);
-      const int filled = static_cast<int>(done * bar);
-      line += "[" + std::string(static_cast<size_t>(filled), '#') +
-              std::string(static_cast<size_t>(bar - filled), '.') + "]";
-    }
-    line += tail;
-    std::fputs(line.c_str(), stderr);
+    std::fputs(("\r" + progressLine(done, elapsed, last, terminalColumns())).c_str(), stderr);
     if (last) std::fputs("\n", stderr);
     std::fflush(stderr);
   }

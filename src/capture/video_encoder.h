@@ -42,6 +42,10 @@ constexpr int MOST_VIDEO_FPS = 60;
 void parseVideoSize(std::string_view text, int& width, int& height);
 // "small", "standard" or "high"; std::invalid_argument otherwise.
 VideoQuality parseVideoQuality(std::string_view text);
+// The progress bar's line for a terminal `columns` wide, at most columns - 1 characters where
+// the numbers fit: the bar, the percentage, the time so far and the time left ("-:--" until
+// the pace shows).
+std::string progressLine(double done, double elapsedSeconds, bool last, int columns);
 // std::invalid_argument unless the name ends in .mp4 or .webm.
 void checkVideoName(const std::filesystem::path& path);
 
