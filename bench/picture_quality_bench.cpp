@@ -49,9 +49,8 @@ fs::path paletteFile() {
 
 xmas::RgbImage magickRemap(const fs::path& source, const fs::path& palette) {
   const fs::path out = SCRATCH / ("magick-" + source.filename().string());
-  const std::string command = "convert " + source.string() +
-                              " -dither FloydSteinberg -remap " + palette.string() + " PNG24:" +
-                              out.string();
+  const std::string command = "convert " + source.string() + " -dither FloydSteinberg -remap " +
+                              palette.string() + " PNG24:" + out.string();
   if (std::system(command.c_str()) != 0) throw std::runtime_error("convert failed");
   return xmas::readPng(out.string());
 }

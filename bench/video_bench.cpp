@@ -95,7 +95,8 @@ BENCHMARK(BM_CardMinuteAsVideo)->UseManualTime()->Unit(benchmark::kSecond)->Iter
 // The card's picture made from a photograph of Debian's mate-backgrounds (GPL-2+), or from a
 // made-up one of noise and gradients when it is not installed.
 std::string photoCard() {
-  const std::filesystem::path card = std::filesystem::temp_directory_path() / "video_bench_photo.ddr";
+  const std::filesystem::path card =
+      std::filesystem::temp_directory_path() / "video_bench_photo.ddr";
   const std::filesystem::path photo = "/usr/share/backgrounds/mate/nature/GreenMeadow.jpg";
   xmas::RgbImage image;
   if (std::filesystem::exists(photo)) {
@@ -115,7 +116,8 @@ std::string photoCard() {
   return card.string();
 }
 
-void BM_PhotoCardMinute(benchmark::State& state, std::string extension, xmas::VideoQuality quality) {
+void BM_PhotoCardMinute(benchmark::State& state, std::string extension,
+                        xmas::VideoQuality quality) {
   const std::string picture = photoCard();
   const auto dir = std::filesystem::temp_directory_path();
   const std::string path = (dir / ("video_bench_photo" + extension)).string();
@@ -137,13 +139,21 @@ void BM_PhotoCardMinute(benchmark::State& state, std::string extension, xmas::Vi
   std::filesystem::remove(path);
 }
 BENCHMARK_CAPTURE(BM_PhotoCardMinute, mp4_standard, ".mp4", xmas::VideoQuality::Standard)
-    ->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_PhotoCardMinute, webm_standard, ".webm", xmas::VideoQuality::Standard)
-    ->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_PhotoCardMinute, mp4_small, ".mp4", xmas::VideoQuality::Small)
-    ->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_PhotoCardMinute, mp4_high, ".mp4", xmas::VideoQuality::High)
-    ->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 }  // namespace
 

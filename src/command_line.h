@@ -20,7 +20,7 @@ struct CommandLine {
   std::string videoPath;  // empty: no video
   int videoWidth = 960;   // letterboxed when not 4:3
   int videoHeight = 720;
-  int videoFps = 30;      // the video's frames per second; the snow keeps --fps
+  int videoFps = 30;  // the video's frames per second; the snow keeps --fps
   VideoQuality videoQuality = VideoQuality::Standard;
 };
 

@@ -19,8 +19,8 @@ struct Source {
 
 int readFromMemory(GifFileType* gif, GifByteType* to, int wanted) {
   auto* source = static_cast<Source*>(gif->UserData);
-  const size_t count = std::min(static_cast<size_t>(std::max(wanted, 0)),
-                                source->bytes.size() - source->at);
+  const size_t count =
+      std::min(static_cast<size_t>(std::max(wanted, 0)), source->bytes.size() - source->at);
   std::copy_n(source->bytes.data() + source->at, count, to);
   source->at += count;
   return static_cast<int>(count);

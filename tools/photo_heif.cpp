@@ -49,8 +49,7 @@ DecodedPhoto decodeHeif(std::string_view bytes) {
   if (width * height > MOST_PHOTO_PIXELS) refuseSize(width, height, MOST_PHOTO_PIXELS);
 
   const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
-  const std::unique_ptr<heif_decoding_options, OptionsFree> options(
-      heif_decoding_options_alloc());
+  const std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
   heif_image* rawImage = nullptr;
   check(heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
                           alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
@@ -79,7 +78,8 @@ DecodedPhoto decodeHeif(std::string_view bytes) {
   if (alpha) compositeOnBlack(out.image.rgb, int64_t{decodedWidth} * decodedHeight);
 
   if (const size_t size = heif_image_handle_get_raw_color_profile_size(handle.get());
-      size > 0 && heif_image_handle_get_color_profile_type(handle.get()) != heif_color_profile_type_nclx) {
+      size > 0 &&
+      heif_image_handle_get_color_profile_type(handle.get()) != heif_color_profile_type_nclx) {
     out.iccProfile.resize(size);
     if (heif_image_handle_get_raw_color_profile(handle.get(), out.iccProfile.data()).code !=
         heif_error_Ok)

@@ -105,8 +105,7 @@ bool decode(JpegState& state, std::string_view bytes, DecodedPhoto& out) {
     if (m->marker != JPEG_APP0 + 1 || m->data_length < 6 ||
         std::memcmp(m->data, "Exif\0\0", 6) != 0)
       continue;
-    out.orientation =
-        exifOrientation({reinterpret_cast<const char*>(m->data), m->data_length});
+    out.orientation = exifOrientation({reinterpret_cast<const char*>(m->data), m->data_length});
     break;
   }
   if (int64_t{out.storedWidth} * out.storedHeight > MOST_JPEG_PIXELS) return true;

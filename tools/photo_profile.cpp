@@ -25,13 +25,13 @@ void quiet(cmsContext, cmsUInt32Number, const char*) {}
 bool convertToSrgb(RgbImage& image, std::string_view iccProfile) {
   if (iccProfile.empty() || image.width <= 0 || image.height <= 0) return false;
   cmsSetLogErrorHandler(quiet);
-  const Profile from(cmsOpenProfileFromMem(iccProfile.data(),
-                                           static_cast<cmsUInt32Number>(iccProfile.size())));
+  const Profile from(
+      cmsOpenProfileFromMem(iccProfile.data(), static_cast<cmsUInt32Number>(iccProfile.size())));
   if (!from || cmsGetColorSpace(from.get()) != cmsSigRgbData) return false;
   const Profile to(cmsCreate_sRGBProfile());
   if (!to) return false;
-  const std::unique_ptr<void, TransformDelete> transform(cmsCreateTransform(
-      from.get(), TYPE_RGB_8, to.get(), TYPE_RGB_8, INTENT_PERCEPTUAL, 0));
+  const std::unique_ptr<void, TransformDelete> transform(
+      cmsCreateTransform(from.get(), TYPE_RGB_8, to.get(), TYPE_RGB_8, INTENT_PERCEPTUAL, 0));
   if (!transform) return false;
   const size_t row = size_t(image.width) * 3;
   for (int y = 0; y < image.height; ++y) {

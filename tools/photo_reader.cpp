@@ -60,8 +60,9 @@ std::string heifFormat(std::string_view bytes) {
 }  // namespace
 
 void refuseSize(int64_t width, int64_t height, int64_t most) {
-  throw PhotoError(std::to_string(width) + "x" + std::to_string(height) + " pixels, more than the " +
-                   std::to_string(most / 1'000'000) + " million the tool takes");
+  throw PhotoError(std::to_string(width) + "x" + std::to_string(height) +
+                   " pixels, more than the " + std::to_string(most / 1'000'000) +
+                   " million the tool takes");
 }
 
 void compositeOnBlack(std::vector<uint8_t>& rgba, int64_t pixels) {

@@ -99,8 +99,8 @@ IndexPage quantiseToPage(const RgbImage& image, Dither dither) {
       }
       Linear wanted = linearOf(source);
       for (size_t k = 0; k < 3; ++k)
-        wanted[k] = std::clamp(wanted[k] + current[slot][k], -MOST_OVERSHOOT,
-                               LINEAR_ONE + MOST_OVERSHOOT);
+        wanted[k] =
+            std::clamp(wanted[k] + current[slot][k], -MOST_OVERSHOOT, LINEAR_ONE + MOST_OVERSHOOT);
       const uint8_t index = nearestInLight(wanted, paletteLight);
       page[at] = index;
       const size_t ahead = static_cast<size_t>(static_cast<int>(slot) + direction);

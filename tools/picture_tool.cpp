@@ -2,9 +2,9 @@
 // from one, and checks that the card can load one.
 
 #include <CLI/CLI.hpp>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,9 +75,10 @@ enum class Fit { Crop, Pad };
 std::optional<CropCentre> parseCropAt(const std::string& text) {
   if (text.empty()) return std::nullopt;
   const auto bad = [&text] {
-    return CLI::ValidationError("--crop-at", "wants X,Y in percent of the photo's width and "
-                                             "height (0..100 each), as 50,25, not \"" +
-                                                 text + "\"");
+    return CLI::ValidationError("--crop-at",
+                                "wants X,Y in percent of the photo's width and "
+                                "height (0..100 each), as 50,25, not \"" +
+                                    text + "\"");
   };
   const size_t comma = text.find(',');
   if (comma == std::string::npos) throw bad();
@@ -155,8 +156,8 @@ int run(int argc, char** argv) {
   std::string fit = "crop";
   std::string cropAt;
 
-  CLI::App* encodeCommand =
-      app.add_subcommand("encode", "photo or image (JPEG, PNG, HEIC, AVIF, WebP, GIF) to picture file");
+  CLI::App* encodeCommand = app.add_subcommand(
+      "encode", "photo or image (JPEG, PNG, HEIC, AVIF, WebP, GIF) to picture file");
   encodeCommand->add_option("IN", in, "a 640x350 PNG page, or any image with square pixels")
       ->required();
   encodeCommand->add_option("OUT.ddr", out, "the picture file to write")->required();

@@ -18,8 +18,8 @@ extern "C" {
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -126,8 +126,9 @@ std::string progressLine(double done, double elapsedSeconds, bool last, int colu
   // The first frames carry the encoders' start and the first keyframe: the time left is said
   // once a second of work and a few percent show the pace.
   const bool paced = done >= 0.03 && elapsedSeconds >= 1.0;
-  const std::string left =
-      last ? "0:00" : paced ? clockText(elapsedSeconds * (1 - done) / done) : "-:--";
+  const std::string left = last    ? "0:00"
+                           : paced ? clockText(elapsedSeconds * (1 - done) / done)
+                                   : "-:--";
   char tail[64];
   std::snprintf(tail, sizeof tail, " %3d%%  %s elapsed  %s left", static_cast<int>(done * 100),
                 clockText(elapsedSeconds).c_str(), left.c_str());
@@ -163,7 +164,7 @@ struct VideoEncoder::Impl {
   bool headerWritten = false;
 
   SharpScaler scaler;
-  PixelRect picturePlace;  // the 4:3 picture in the frame, black bars around it
+  PixelRect picturePlace;                    // the 4:3 picture in the frame, black bars around it
   std::vector<uint32_t> page, previousPage;  // 640 x 350 ARGB
   bool havePrevious = false;
   bool pictureBlack = false;

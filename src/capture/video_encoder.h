@@ -5,8 +5,9 @@
 // Frames are the shown page sharp-scaled as the window shows it: filling a 4:3 video, and
 // letterboxed on black in any other shape (1080x1920 for phone stories). The sound is the
 // speaker's samples as they come. A keyframe comes every ten seconds: the picture stands
-// still under the snow, and a keyframe of a dithered photo costs as much as seconds of snow. The file appears at its name only when
-// finish() completes; an encoder destroyed before that leaves nothing behind.
+// still under the snow, and a keyframe of a dithered photo costs as much as seconds of snow.
+// The file appears at its name only when finish() completes; an encoder destroyed before that
+// leaves nothing behind.
 
 #include <cstdint>
 #include <filesystem>
@@ -27,7 +28,7 @@ struct VideoSettings {
   std::filesystem::path path;  // .mp4 or .webm
   int width = 960;             // both even, 320x240 to 3840x2160
   int height = 720;
-  int framesPerSecond = 30;    // the video's own rate, not the snow's
+  int framesPerSecond = 30;  // the video's own rate, not the snow's
   VideoQuality quality = VideoQuality::Standard;
   int64_t lengthMilliseconds = 0;  // the expected length, for the progress bar
   bool progress = false;           // a progress bar on stderr while encoding

@@ -17,8 +17,8 @@ TEST(VideoSize, AnyEvenSizeFrom320x240To3840x2160EitherWayRound) {
     EXPECT_NO_THROW(parseVideoSize(good, w, h)) << good;
     EXPECT_EQ(std::to_string(w) + "x" + std::to_string(h), good);
   }
-  for (const char* bad : {"7680x5760", "3842x2160", "3840x2162", "318x240", "320x238",
-                          "1001x700", "1000x701", "960", "960x", "x720", "-960x720", "960x720x1"}) {
+  for (const char* bad : {"7680x5760", "3842x2160", "3840x2162", "318x240", "320x238", "1001x700",
+                          "1000x701", "960", "960x", "x720", "-960x720", "960x720x1"}) {
     int w = 0, h = 0;
     EXPECT_THROW(parseVideoSize(bad, w, h), std::invalid_argument) << bad;
   }

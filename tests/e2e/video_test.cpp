@@ -194,16 +194,17 @@ TEST_P(VideoUsageError, EndsWithStatusTwoAndNoFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, VideoUsageError,
-    testing::Values(VideoUsage{"beyondAnyH264Level", {"--video", "v.mp4", "--video-size", "7680x5760"}},
-                    VideoUsage{"widerThan4K", {"--video", "v.mp4", "--video-size", "3842x2160"}},
-                    VideoUsage{"smallerThan320x240", {"--video", "v.mp4", "--video-size", "318x240"}},
-                    VideoUsage{"oddHeight", {"--video", "v.mp4", "--video-size", "644x483"}},
-                    VideoUsage{"oddWidth", {"--video", "v.mp4", "--video-size", "1001x700"}},
-                    VideoUsage{"videoFpsZero", {"--video", "v.mp4", "--video-fps", "0"}},
-                    VideoUsage{"videoFps61", {"--video", "v.mp4", "--video-fps", "61"}},
-                    VideoUsage{"quality", {"--video", "v.mp4", "--video-quality", "best"}},
-                    VideoUsage{"container", {"--video", "v.avi"}},
-                    VideoUsage{"unpaced", {"--video", "v.mp4", "--fps", "0"}}),
+    testing::Values(
+        VideoUsage{"beyondAnyH264Level", {"--video", "v.mp4", "--video-size", "7680x5760"}},
+        VideoUsage{"widerThan4K", {"--video", "v.mp4", "--video-size", "3842x2160"}},
+        VideoUsage{"smallerThan320x240", {"--video", "v.mp4", "--video-size", "318x240"}},
+        VideoUsage{"oddHeight", {"--video", "v.mp4", "--video-size", "644x483"}},
+        VideoUsage{"oddWidth", {"--video", "v.mp4", "--video-size", "1001x700"}},
+        VideoUsage{"videoFpsZero", {"--video", "v.mp4", "--video-fps", "0"}},
+        VideoUsage{"videoFps61", {"--video", "v.mp4", "--video-fps", "61"}},
+        VideoUsage{"quality", {"--video", "v.mp4", "--video-quality", "best"}},
+        VideoUsage{"container", {"--video", "v.avi"}},
+        VideoUsage{"unpaced", {"--video", "v.mp4", "--fps", "0"}}),
     [](const testing::TestParamInfo<VideoUsage>& info) { return info.param.name; });
 
 }  // namespace
@@ -216,9 +217,9 @@ namespace {
 // and 1920 high, has the 1080x810 picture in its middle.
 TEST(VideoShape, APhoneStoryIsTheCardLetterboxedOnBlack) {
   if (!haveFfmpeg()) GTEST_SKIP() << "ffprobe and ffmpeg are needed to read the video";
-  const CardRun run = runCard("video-story", "", 6,
-                              {"--video", "story.mp4", "--video-size", "1080x1920", "--shot",
-                               "5=at5.png"});
+  const CardRun run =
+      runCard("video-story", "", 6,
+              {"--video", "story.mp4", "--video-size", "1080x1920", "--shot", "5=at5.png"});
   ASSERT_EQ(run.status, 0);
   EXPECT_NE(probe(run.dir / "story.mp4", "stream=width,height").find("width=1080\nheight=1920"),
             std::string::npos);
@@ -259,13 +260,14 @@ TEST(VideoRate, SixtyFramesASecondWithTheSnowAtThirtyPasses) {
 // Muted, the run's recordings are silent while the music goes on playing.
 TEST(VideoSound, MuteSilencesTheWavAndTheVideoWhileTheMusicRuns) {
   if (!haveFfmpeg()) GTEST_SKIP() << "ffprobe and ffmpeg are needed to read the video";
-  const CardRun run = runCard("video-mute", "", 6,
-                              {"--mute", "--wav", "card.wav", "--video", "v.webm", "--tone-log",
-                               "tones.csv"});
+  const CardRun run =
+      runCard("video-mute", "", 6,
+              {"--mute", "--wav", "card.wav", "--video", "v.webm", "--tone-log", "tones.csv"});
   ASSERT_EQ(run.status, 0);
   const WavSound wav = readWav16((run.dir / "card.wav").string());
   ASSERT_EQ(wav.samples.size(), 6u * 48000);
-  EXPECT_TRUE(std::all_of(wav.samples.begin(), wav.samples.end(), [](int16_t s) { return s == 0; }));
+  EXPECT_TRUE(
+      std::all_of(wav.samples.begin(), wav.samples.end(), [](int16_t s) { return s == 0; }));
   output("ffmpeg -v error -y -i '" + (run.dir / "v.webm").string() +
          "' -vn -ac 1 -ar 48000 -c:a pcm_s16le '" + (run.dir / "track.wav").string() + "'");
   const WavSound track = readWav16((run.dir / "track.wav").string());

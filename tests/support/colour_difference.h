@@ -58,9 +58,7 @@ inline std::array<float, 3> lab(const std::array<float, 3>& rgb) {
   const float x = 0.4124f * rgb[0] + 0.3576f * rgb[1] + 0.1805f * rgb[2];
   const float y = 0.2126f * rgb[0] + 0.7152f * rgb[1] + 0.0722f * rgb[2];
   const float z = 0.0193f * rgb[0] + 0.1192f * rgb[1] + 0.9505f * rgb[2];
-  const auto f = [](float t) {
-    return t > 0.008856f ? std::cbrt(t) : 7.787f * t + 16.0f / 116.0f;
-  };
+  const auto f = [](float t) { return t > 0.008856f ? std::cbrt(t) : 7.787f * t + 16.0f / 116.0f; };
   const float fx = f(x / 0.95047f), fy = f(y), fz = f(z / 1.08883f);
   return {116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
 }

@@ -17,9 +17,8 @@ namespace xmas::test {
 inline RgbImage videoFrame(const std::filesystem::path& video, int n) {
   const std::filesystem::path png =
       video.parent_path() / (video.stem().string() + "-frame" + std::to_string(n) + ".png");
-  const std::string command = "ffmpeg -v error -y -i '" + video.string() +
-                              "' -vf 'select=eq(n\\," + std::to_string(n) +
-                              ")' -vsync 0 -frames:v 1 '" + png.string() + "'";
+  const std::string command = "ffmpeg -v error -y -i '" + video.string() + "' -vf 'select=eq(n\\," +
+                              std::to_string(n) + ")' -vsync 0 -frames:v 1 '" + png.string() + "'";
   if (std::system(command.c_str()) != 0 || !std::filesystem::exists(png)) return {};
   return readPng(png.string());
 }
@@ -35,11 +34,12 @@ inline std::vector<uint8_t> shotInFrame(const RgbImage& shot, int width, int hei
   SharpScaler scaler;
   scaler.resize({place.width, place.height});
   std::vector<uint32_t> frame(size_t(width) * size_t(height), 0xFF000000u);
-  scaler.scale(page.data(), nullptr, frame.data() + size_t(place.y) * size_t(width) + size_t(place.x),
-               width * 4);
+  scaler.scale(page.data(), nullptr,
+               frame.data() + size_t(place.y) * size_t(width) + size_t(place.x), width * 4);
   std::vector<uint8_t> rgb;
   rgb.reserve(frame.size() * 3);
-  for (const uint32_t p : frame) rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+  for (const uint32_t p : frame)
+    rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
   return rgb;
 }
 

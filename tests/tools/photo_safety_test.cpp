@@ -105,8 +105,8 @@ std::string jpegHeader(unsigned width, unsigned height, const std::string& huffm
   std::string quant = "\xFF\xDB" + bigEndian16(67) + std::string(1, '\0') + std::string(64, '\x01');
   std::string frame = std::string("\xFF\xC0", 2) + bigEndian16(11) + '\x08' + bigEndian16(height) +
                       bigEndian16(width) + '\x01' + std::string("\x01\x11\x00", 3);
-  std::string scan = std::string("\xFF\xDA", 2) + bigEndian16(8) + '\x01' +
-                     std::string("\x01\x00\x00\x3F\x00", 5);
+  std::string scan =
+      std::string("\xFF\xDA", 2) + bigEndian16(8) + '\x01' + std::string("\x01\x00\x00\x3F\x00", 5);
   return std::string("\xFF\xD8", 2) + quant + frame + huffman + scan;
 }
 
@@ -125,8 +125,9 @@ RgbImage gradient(int width, int height) {
   image.rgb.reserve(size_t(width) * size_t(height) * 3);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      image.rgb.insert(image.rgb.end(), {uint8_t(40 + 180 * x / width), uint8_t(60 + 150 * y / height),
-                                         uint8_t(200 - 150 * x / width)});
+      image.rgb.insert(image.rgb.end(),
+                       {uint8_t(40 + 180 * x / width), uint8_t(60 + 150 * y / height),
+                        uint8_t(200 - 150 * x / width)});
   return image;
 }
 
@@ -171,18 +172,22 @@ TEST_F(PhotoSafety, DamagedAndLyingFilesAreRefusedQuicklyNamingTheFileAndWriting
        jpegHeader(64, 64, huffmanTable(0, std::vector<int>(16, 20))) + std::string(200, '\x55')},
       {"undefined-tables.jpg", jpegHeader(64, 64, "") + std::string(200, '\x55') + "\xFF\xD9"},
       {"lying-20000x10000.jpg",
-       jpegHeader(20000, 10000, huffmanTable(0, {0, 1, 5, 1, 1, 1, 1, 1, 1}) +
-                                    huffmanTable(1, {0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d})) +
+       jpegHeader(20000, 10000,
+                  huffmanTable(0, {0, 1, 5, 1, 1, 1, 1, 1, 1}) +
+                      huffmanTable(1, {0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d})) +
            std::string(300, '\x12')},
       {"bitmap.bmp", std::string("BM", 2) + std::string(52, '\0')},
       {"lying-20000x10000.gif",
        std::string("GIF89a\x20\x4E\x10\x27\xF0\x00\x00", 13) + std::string(6, '\xFF') +
            std::string(",\0\0\0\0\x20\x4E\x10\x27\0\x02\x02\x4C\x01\0;", 17)},
-      {"truncated.gif", std::string("GIF89a\x04\0\x04\0\x80\0\0\0\0\0\xFF\xFF\xFF,\0\0\0\0\x04\0\x04\0\0\x02", 30)},
+      {"truncated.gif",
+       std::string("GIF89a\x04\0\x04\0\x80\0\0\0\0\0\xFF\xFF\xFF,\0\0\0\0\x04\0\x04\0\0\x02", 30)},
       {"truncated.png", png.substr(0, png.size() - 40)},
       {"lying-20000x10000.png", pngHuge},
       {"truncated.webp", webp.substr(0, webp.size() / 2)},
-      {"heif-header-only.heic", std::string("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24)},
+      {"heif-header-only.heic", std::string("\0\0\0\x18"
+                                            "ftypheic\0\0\0\0mif1heic",
+                                            24)},
       {"empty.jpg", ""},
       {"words.png", "these are words, not a photograph\n"},
   };
@@ -275,9 +280,10 @@ TEST_F(PhotoSafety, APortraitKeepsItsSubjectAQuarterDownAndCropAtMovesTheCrop) {
   EXPECT_NEAR(bottom, 116, 3);  // (750 - 300) / 900 * 350 = 175 minus the first 150 of grey
   // Three quarters down: with --crop-at 50,75 the crop's centre is at row 1350, rows 900..1800.
   writePngRgb(path("low.png"), 1200, 1800, portraitWithSubjectAt(0.75).rgb);
-  const auto [lowTop, lowBottom] = whiteRows(encodeAndShow("low.png", {"--crop-at", "50,75"}, &said));
+  const auto [lowTop, lowBottom] =
+      whiteRows(encodeAndShow("low.png", {"--crop-at", "50,75"}, &said));
   EXPECT_NE(said.find("1200x900 from 0,900"), std::string::npos) << said;
-  EXPECT_NEAR(lowTop, 117, 3);   // (1200 - 900) / 900 * 350
+  EXPECT_NEAR(lowTop, 117, 3);     // (1200 - 900) / 900 * 350
   EXPECT_NEAR(lowBottom, 233, 3);  // (1500 - 900) / 900 * 350
   // Without it the same photo loses its subject below the crop.
   EXPECT_EQ(whiteRows(encodeAndShow("low.png")).first, -1);
@@ -301,12 +307,12 @@ TEST_F(PhotoSafety, HeicAndAvifGiveThePngsPicture) {
   writePngRgb(path("photo.png"), 800, 600, gradient(800, 600).rgb);
   const RgbImage photo = fitToPage(gradient(800, 600));
   EXPECT_LE(test::meanBlurredDifference(photo, encodeAndShow("photo.png")), 3.0);
-  ASSERT_EQ(std::system(("heif-enc -q 95 -p chroma=444 -o " + path("photo.heic") + " " + path("photo.png") +
-                         " >/dev/null 2>&1")
+  ASSERT_EQ(std::system(("heif-enc -q 95 -p chroma=444 -o " + path("photo.heic") + " " +
+                         path("photo.png") + " >/dev/null 2>&1")
                             .c_str()),
             0);
-  ASSERT_EQ(std::system(("avifenc -s 8 -y 444 --min 0 --max 8 " + path("photo.png") + " " + path("photo.avif") +
-                         " >/dev/null 2>&1")
+  ASSERT_EQ(std::system(("avifenc -s 8 -y 444 --min 0 --max 8 " + path("photo.png") + " " +
+                         path("photo.avif") + " >/dev/null 2>&1")
                             .c_str()),
             0);
   for (const char* name : {"photo.heic", "photo.avif"}) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <webp/encode.h>
 
 #include <array>
 #include <cstdlib>
@@ -12,11 +13,8 @@
 #include <string>
 #include <vector>
 
-#include <webp/encode.h>
-
-#include "support/photo_files.h"
-
 #include "io/png_file.h"
+#include "support/photo_files.h"
 
 namespace xmas {
 namespace {
@@ -159,12 +157,11 @@ TEST_P(PhotoFormat, MakesAPictureThatLooksLikeThePhoto) {
   EXPECT_NE(said.find("scaled 800x600 (4:3), dithered to 16 colours"), std::string::npos) << said;
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, PhotoFormat,
-                         testing::Values(FormatCase{"jpeg", [](const RgbImage& i) { return test::jpeg(i); }},
-                                         FormatCase{"webp", webp}),
-                         [](const testing::TestParamInfo<FormatCase>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, PhotoFormat,
+    testing::Values(FormatCase{"jpeg", [](const RgbImage& i) { return test::jpeg(i); }},
+                    FormatCase{"webp", webp}),
+    [](const testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
 
 TEST_F(Photo, AGifGivesItsFirstFrame) {
   if (std::system("convert -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ImageMagick";
@@ -205,7 +202,8 @@ TEST_F(Photo, AFileThatIsNoImageIsRefusedAndLeavesNoPicture) {
   write("notes.jpg", "these are words, not a photograph\n");
   const ToolRun r = run("encode " + path("notes.jpg") + " " + path("card.ddr"));
   EXPECT_NE(r.status, 0);
-  EXPECT_NE(r.err.find("not a JPEG, PNG, HEIC, AVIF, WebP or GIF image"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("not a JPEG, PNG, HEIC, AVIF, WebP or GIF image"), std::string::npos)
+      << r.err;
   EXPECT_FALSE(fs::exists(path("card.ddr")));
   for (const auto& entry : fs::directory_iterator(dir_))
     EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
