@@ -22,6 +22,9 @@ struct PhotoError : std::runtime_error {
 // Pixels a decoded photo may have (50 million: more than any phone's camera saves, and its
 // RGB fits well within the tool's memory).
 constexpr int64_t MOST_PHOTO_PIXELS = 50'000'000;
+// A lossless WebP, and the alpha of a lossy one, is decoded by libwebp as four bytes a pixel
+// beside ours: such a WebP may have half as many.
+constexpr int64_t MOST_WEBP_LOSSLESS_PIXELS = MOST_PHOTO_PIXELS / 2;
 // A JPEG is decoded at a reduced scale when it is large, so its header may claim more: up to
 // this many pixels as stored.
 constexpr int64_t MOST_JPEG_PIXELS = 200'000'000;

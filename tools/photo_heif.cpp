@@ -3,10 +3,13 @@
 
 #include <libheif/heif.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <memory>
 
 #include "photo_formats.h"
+#include "picture_light.h"
 
 namespace xmas {
 
@@ -29,6 +32,37 @@ void check(const heif_error& error) {
   if (error.code != heif_error_Ok)
     throw PhotoError(std::string("damaged HEIF image (") +
                      (error.message ? error.message : "undecodable") + ")");
+}
+
+// A box of scale x scale pixels averaged in linear light (an edge box over the pixels it has),
+// alpha composited onto black first.
+RgbImage reducedCopy(const uint8_t* pixels, int stride, int width, int height, size_t channels,
+                     int scale) {
+  RgbImage out;
+  out.width = (width + scale - 1) / scale;
+  out.height = (height + scale - 1) / scale;
+  out.rgb.resize(size_t(out.width) * size_t(out.height) * 3);
+  std::vector<int64_t> sums(size_t(out.width) * 3);
+  std::vector<int32_t> counts(size_t(out.width));
+  for (int oy = 0; oy < out.height; ++oy) {
+    std::fill(sums.begin(), sums.end(), 0);
+    std::fill(counts.begin(), counts.end(), 0);
+    for (int y = oy * scale; y < std::min(height, (oy + 1) * scale); ++y) {
+      const uint8_t* row = pixels + size_t(stride) * size_t(y);
+      for (int x = 0; x < width; ++x) {
+        const uint8_t* p = row + size_t(x) * channels;
+        const unsigned alpha = channels == 4 ? p[3] : 255;
+        const size_t ox = size_t(x / scale);
+        for (size_t c = 0; c < 3; ++c)
+          sums[ox * 3 + c] += SRGB_TO_LINEAR16[(p[c] * alpha + 127) / 255];
+        ++counts[ox];
+      }
+    }
+    uint8_t* to = &out.rgb[size_t(oy) * size_t(out.width) * 3];
+    for (size_t i = 0; i < size_t(out.width) * 3; ++i)
+      to[i] = linear16ToSrgb(static_cast<int32_t>(sums[i] / counts[i / 3]));
+  }
+  return out;
 }
 
 }  // namespace
@@ -69,14 +103,13 @@ DecodedPhoto decodeHeif(std::string_view bytes) {
   DecodedPhoto out;
   out.storedWidth = decodedWidth;
   out.storedHeight = decodedHeight;
-  out.image.width = decodedWidth;
-  out.image.height = decodedHeight;
-  const size_t row = size_t(decodedWidth) * channels;
-  out.image.rgb.resize(row * size_t(decodedHeight));
-  for (int y = 0; y < decodedHeight; ++y)
-    std::memcpy(&out.image.rgb[row * size_t(y)], pixels + size_t(stride) * size_t(y), row);
-  if (alpha) compositeOnBlack(out.image.rgb, int64_t{decodedWidth} * decodedHeight);
-
+  // The library's picture stays while ours is made from it: a large one is reduced on the way,
+  // as a JPEG is, so that the two together stay within the tool's memory.
+  const int64_t cropWidth = std::min<int64_t>(decodedWidth, int64_t{decodedHeight} * 4 / 3);
+  int scale = 1;
+  while (scale < 8 && cropWidth / (scale * 2) >= LEAST_CROP_WIDTH) scale *= 2;
+  out.scaleDenominator = scale;
+  out.image = reducedCopy(pixels, stride, decodedWidth, decodedHeight, channels, scale);
   if (const size_t size = heif_image_handle_get_raw_color_profile_size(handle.get());
       size > 0 &&
       heif_image_handle_get_color_profile_type(handle.get()) != heif_color_profile_type_nclx) {

@@ -73,8 +73,8 @@ void compositeOnBlack(std::vector<uint8_t>& rgba, int64_t pixels) {
     for (size_t c = 0; c < 3; ++c)
       rgba[to + c] = static_cast<uint8_t>((rgba[from + c] * alpha + 127) / 255);
   }
+  // The buffer keeps its size: a smaller copy would hold both at once.
   rgba.resize(size_t(pixels) * 3);
-  rgba.shrink_to_fit();
 }
 
 int exifOrientation(std::string_view app1) {
@@ -181,8 +181,10 @@ Photo readPhotoBytes(const std::string& name, std::string_view bytes) {
   photo.scaleDenominator = decoded.scaleDenominator;
   photo.profileConverted = convertToSrgb(decoded.image, decoded.iccProfile);
   photo.orientation = decoded.orientation;
-  photo.image = decoded.orientation == 1 ? std::move(decoded.image)
-                                         : orientImage(decoded.image, decoded.orientation);
+  if (decoded.orientation == 1)
+    photo.image = std::move(decoded.image);
+  else
+    photo.image = orientImage(decoded.image, decoded.orientation);
   return photo;
 }
 

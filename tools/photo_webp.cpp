@@ -37,6 +37,10 @@ DecodedPhoto decodeWebp(std::string_view bytes) {
   const int64_t width = config.input.width;
   const int64_t height = config.input.height;
   if (width * height > MOST_PHOTO_PIXELS) refuseSize(width, height, MOST_PHOTO_PIXELS);
+  // format: 1 lossy, 2 lossless.
+  if ((config.input.has_alpha || config.input.format == 2) &&
+      width * height > MOST_WEBP_LOSSLESS_PIXELS)
+    refuseSize(width, height, MOST_WEBP_LOSSLESS_PIXELS);
 
   DecodedPhoto out;
   out.storedWidth = static_cast<int>(width);

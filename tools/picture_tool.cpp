@@ -94,8 +94,8 @@ std::optional<CropCentre> parseCropAt(const std::string& text) {
 
 void encode(const std::string& in, const std::string& out, bool noDither, Fit fit,
             std::optional<CropCentre> cropAt) {
-  const Photo photo = readPhoto(in);
-  RgbImage image = photo.image;
+  Photo photo = readPhoto(in);
+  RgbImage image = std::move(photo.image);
   std::string done;
   if (photo.scaleDenominator != 1)
     done += "decoded at 1/" + std::to_string(photo.scaleDenominator) + " scale, ";
