@@ -285,8 +285,10 @@ struct VideoEncoder::Impl {
     picture->width = c->width;
     picture->height = c->height;
     check(av_frame_get_buffer(picture.get(), 0), "a picture");
+    // The colour at half resolution as the average of each 2 x 2 of the page's dots: the
+    // closest a dithered picture's colours come back.
     toYuv = sws_getContext(c->width, c->height, AV_PIX_FMT_BGRA, c->width, c->height,
-                           AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                           AV_PIX_FMT_YUV420P, SWS_AREA, nullptr, nullptr, nullptr);
     if (!toYuv) fail("the colour converter", AVERROR(EINVAL));
     picturePlace = letterbox(c->width, c->height);
     scaler.resize({picturePlace.width, picturePlace.height});
