@@ -1,14 +1,15 @@
 // The linear-light tables and the dithering built on them: right by the sRGB formula, and the
 // same bits wherever they are built (the card maker's page builds them for the browser).
 
+#include "picture_light.h"
+
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
-#include "picture_light.h"
 #include "picture_page.h"
 #include "picture_quantise.h"
 #include "picture_resample.h"
@@ -36,8 +37,8 @@ TEST(PictureLight, TheTablesFollowTheSrgbFormulaAndRoundTrip) {
   EXPECT_EQ(linear16ToSrgb(LINEAR_ONE * 2), 255);
   // Halfway in the encoded scale between 127 and 128 (0.2140 of the light) rounds up.
   EXPECT_EQ(linearToSrgb(static_cast<float>(srgbFormula(127) + 1e-4)), 127);
-  EXPECT_EQ(linear16ToSrgb(static_cast<int32_t>(std::ceil(
-                (std::pow((127.5 / 255 + 0.055) / 1.055, 2.4)) * LINEAR_ONE))),
+  EXPECT_EQ(linear16ToSrgb(static_cast<int32_t>(
+                std::ceil((std::pow((127.5 / 255 + 0.055) / 1.055, 2.4)) * LINEAR_ONE))),
             128);
 }
 
@@ -56,10 +57,9 @@ TEST(PictureLight, ThePictureOfAFixedPhotoIsPinnedBitForBit) {
   RgbImage photo{1000, 700, {}};
   for (int y = 0; y < 700; ++y)
     for (int x = 0; x < 1000; ++x)
-      photo.rgb.insert(photo.rgb.end(),
-                       {uint8_t(y < 350 ? 90 + x / 20 : 200 - y / 10),
-                        uint8_t(y < 350 ? 140 + y / 5 : 150 - x / 12),
-                        uint8_t(y < 350 ? 230 - y / 8 : 60 + (x * y) % 40)});
+      photo.rgb.insert(photo.rgb.end(), {uint8_t(y < 350 ? 90 + x / 20 : 200 - y / 10),
+                                         uint8_t(y < 350 ? 140 + y / 5 : 150 - x / 12),
+                                         uint8_t(y < 350 ? 230 - y / 8 : 60 + (x * y) % 40)});
   const IndexPage page = quantiseToPage(fitToPage(photo), Dither::FloydSteinberg);
   EXPECT_EQ(fingerprint(page), 8742612816301397842u) << fingerprint(page);
 }
