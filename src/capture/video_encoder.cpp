@@ -17,9 +17,13 @@ extern "C" {
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -180,7 +184,24 @@ struct VideoEncoder::Impl {
 
   explicit Impl(const VideoSettings& s) : settings(s), file(s.path) {}
 
+  // The encoders and the file work on a thread of their own, so that the next picture is made
+  // while the last one is coded; a few frames wait for it at most.
+  struct Job {
+    AVCodecContext* codec = nullptr;
+    AVStream* stream = nullptr;
+    AVFrame* frame = nullptr;  // a reference of its own; null ends the stream
+  };
+  static constexpr size_t MOST_WAITING = 4;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Job> jobs;
+  bool stopping = false;
+  bool discarding = false;  // ended without finish(): what waits is dropped
+  std::exception_ptr failure;
+  std::thread worker;
+
   ~Impl() {
+    stopWorker(true);
     if (toYuv) sws_freeContext(toYuv);
     if (format) {
       if (format->pb) avio_closep(&format->pb);
@@ -218,6 +239,7 @@ struct VideoEncoder::Impl {
     av_dict_free(&options);
     check(header, "writing the header");
     headerWritten = true;
+    worker = std::thread([this] { work(); });
   }
 
   // What each quality asks of the encoders, tuned on photo cards: a dithered picture whose
@@ -323,6 +345,56 @@ struct VideoEncoder::Impl {
     check(av_frame_get_buffer(sound.get(), 0), "a sound frame");
   }
 
+  void work() {
+    for (;;) {
+      Job job;
+      bool skip = false;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return stopping || !jobs.empty(); });
+        if (jobs.empty()) return;
+        job = jobs.front();
+        jobs.pop_front();
+        skip = failure != nullptr || discarding;
+      }
+      changed.notify_all();
+      try {
+        if (!skip) encode(job.codec, job.stream, job.frame);
+      } catch (...) {
+        const std::lock_guard lock(mutex);
+        failure = std::current_exception();
+      }
+      av_frame_free(&job.frame);
+    }
+  }
+
+  // Hands a reference of the frame (null: the end of the stream) to the worker; throws what
+  // the worker failed with, if it did.
+  void queue(AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
+    AVFrame* reference = nullptr;
+    if (frame && !(reference = av_frame_clone(frame))) fail("a frame", AVERROR(ENOMEM));
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [this] { return jobs.size() < MOST_WAITING || failure; });
+    if (failure) {
+      av_frame_free(&reference);
+      std::rethrow_exception(failure);
+    }
+    jobs.push_back({codec, stream, reference});
+    lock.unlock();
+    changed.notify_all();
+  }
+
+  // Lets the worker finish what waits (or drop it) and end.
+  void stopWorker(bool discard) {
+    {
+      const std::lock_guard lock(mutex);
+      stopping = true;
+      discarding = discard;
+    }
+    changed.notify_all();
+    if (worker.joinable()) worker.join();
+  }
+
   // Sends a frame (null: the end of the stream) and writes every packet that comes out.
   void encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
     check(avcodec_send_frame(codec, frame), "encoding");
@@ -376,7 +448,7 @@ struct VideoEncoder::Impl {
 
   void sendPicture() {
     picture->pts = frames++;
-    encode(video.get(), videoStream, picture.get());
+    queue(video.get(), videoStream, picture.get());
     showProgress();
   }
 
@@ -402,7 +474,7 @@ struct VideoEncoder::Impl {
     }
     sound->pts = samples;
     samples += count;
-    encode(audio.get(), audioStream, sound.get());
+    queue(audio.get(), audioStream, sound.get());
   }
 
   void showProgress(bool last = false) {
@@ -437,8 +509,10 @@ struct VideoEncoder::Impl {
       samples -= static_cast<int64_t>(pendingSamples.size()) - count;
       pendingSamples.clear();
     }
-    encode(video.get(), videoStream, nullptr);
-    encode(audio.get(), audioStream, nullptr);
+    queue(video.get(), videoStream, nullptr);
+    queue(audio.get(), audioStream, nullptr);
+    stopWorker(false);
+    if (failure) std::rethrow_exception(failure);
     const int trailer = av_write_trailer(format);
     if (trailer < 0)
       throw OutputError("cannot write " + settings.path.string() + ": " + avError(trailer));
