@@ -5,19 +5,16 @@
 #include <string>
 
 #include "io/png_file.h"
+#include "picture_resample.h"
 
 namespace xmas {
 
 enum class PhotoFit { Crop, Pad };
 
-// Where the crop lies on the photo, in its pixels.
-struct CropFrame {
-  int left = 0, top = 0, width = 0, height = 0;
-};
-
 // The photo's 4:3 crop with its centre at (x %, y %) of the photo's width and height, moved
-// inside the photo where it would leave it; a negative x keeps the tool's own crop.
-CropFrame cropFrame(int width, int height, double xPercent, double yPercent);
+// inside the photo where it would leave it, as `encode --crop-at X,Y` takes it; a negative x
+// keeps the tool's own crop.
+CropBox cropFrame(int width, int height, double xPercent, double yPercent);
 
 // The picture file: the tool's `encode` of the photo (a 640 x 350 image taken as a page, a 4:3
 // one scaled, others cropped or padded), dithered to the 16 colours.

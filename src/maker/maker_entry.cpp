@@ -39,7 +39,7 @@ extern "C" {
 
 // The crop frame for a photo: left, top, width, height into out[4].
 EMSCRIPTEN_KEEPALIVE void xmas_maker_crop(int width, int height, double x, double y, int* out) {
-  const xmas::CropFrame f = xmas::cropFrame(width, height, x, y);
+  const xmas::CropBox f = xmas::cropFrame(width, height, x, y);
   out[0] = f.left;
   out[1] = f.top;
   out[2] = f.width;
