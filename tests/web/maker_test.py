@@ -325,6 +325,25 @@ class Crop(MakerTest):
             self.assertEqual(f.read(), g.read(), "the crop at the photo's left edge")
         with open(saved, "rb") as f, open(self.picture, "rb") as g:
             self.assertNotEqual(f.read(), g.read())
+        # The same crop as the tool's --crop-at, which moves a crop back inside the photo.
+        at_edge = os.path.join(self.downloads, "at-edge.ddr")
+        tool("encode", self.photo, at_edge, "--crop-at", "0,50")
+        with open(saved, "rb") as f, open(at_edge, "rb") as g:
+            self.assertEqual(f.read(), g.read(), "the crop of --crop-at 0,50")
+
+    def test_a_portrait_keeps_the_tools_own_crop(self):
+        portrait = os.path.join(self.downloads, "portrait.png")
+        photo_png(portrait, 500, 900)
+        expected = os.path.join(self.downloads, "portrait-tool.ddr")
+        tool("encode", portrait, expected)
+        self.choose_photo(portrait)
+        self.browser.wait_for("document.getElementById('photo-line').textContent.includes('900')")
+        top = self.browser.evaluate("parseFloat(document.getElementById('crop-frame').style.top)")
+        height = self.browser.evaluate("document.getElementById('photo-view').height")
+        self.assertLess(top, height / 4, "toward the top, where faces are")
+        self.press("save-picture")
+        with open(self.downloaded("my-card*.ddr"), "rb") as f, open(expected, "rb") as g:
+            self.assertEqual(f.read(), g.read())
 
 
 class Words(MakerTest):
