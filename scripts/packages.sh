@@ -7,7 +7,7 @@ RUN_PACKAGES=(
   libsdl2-dev libpng-dev libsndfile1-dev libcli11-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libstb-dev libwebp-dev
 )
-WEB_PACKAGES=(emscripten)
+WEB_PACKAGES=(emscripten python3)
 TEST_PACKAGES=(
   "${WEB_PACKAGES[@]}" chromium python3 python3-websocket
   libgtest-dev libgmock-dev libbenchmark-dev
