@@ -9,7 +9,7 @@ RUN_PACKAGES=(
 )
 WEB_PACKAGES=(emscripten python3)
 TEST_PACKAGES=(
-  "${WEB_PACKAGES[@]}" chromium python3 python3-websocket
+  "${WEB_PACKAGES[@]}" chromium firefox-esr python3 python3-websocket
   libgtest-dev libgmock-dev libbenchmark-dev
   clang clang-format libclang-rt-14-dev
   xvfb xdotool imagemagick x11-utils openbox aubio-tools sox

@@ -1,6 +1,7 @@
 # Writes the site's index.html: the page with every language's words (words/*.json) put in as
 # one table, and the site's own address in front of the link preview's image.
 #   cmake -DPAGE=index.html -DWORDS_DIR=words -DSITE_URL=https://x/ -DOUT=site/index.html -P ...
+cmake_minimum_required(VERSION 3.20)
 file(READ ${PAGE} page)
 file(GLOB tables ${WORDS_DIR}/*.json)
 list(SORT tables)

@@ -231,7 +231,12 @@ mergeInto(LibraryManager.library, {
     var context = page.viewContext;
     context.imageSmoothingEnabled = false;
     page.place(x / ratio, y / ratio, width / ratio, height / ratio);
-    var image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, 640 * 350 * 4), 640, 350);
+    // The wasm memory's view, made again only when the memory has grown.
+    if (!page.image || page.image.data.buffer !== HEAPU8.buffer || page.imageAt !== rgba) {
+      page.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, 640 * 350 * 4), 640, 350);
+      page.imageAt = rgba;
+    }
+    var image = page.image;
     var r = HEAP32.subarray(rects >> 2, (rects >> 2) + count * 4);
     var i;
     for (i = 0; i < r.length; i += 4)
@@ -248,6 +253,7 @@ mergeInto(LibraryManager.library, {
     }
     page.stats.factors = [factorX, factorY];
     page.stats.rects += count;
+    for (i = 0; i < r.length; i += 4) page.stats.area += r[i + 2] * r[i + 3];
     page.showCard();
     page.stats.frames++;
     page.stats.shownPass = page.stats.pass;

@@ -53,35 +53,82 @@ constexpr int64_t LONGEST_NAP_US = 100'000;  // page events are handled while th
 constexpr double TOUCH_REACH_CSS = 10;       // how near a button a finger may land to choose it
 
 // The page in blocks of this many columns and rows: a change sends its whole block, and the
-// blocks of a row of blocks that changed side by side go as one rectangle.
+// changed blocks of a row of blocks go as one rectangle where few unchanged ones lie between:
+// every rectangle costs the page a put and a draw of its own.
 constexpr int BLOCK_WIDTH = 16;
 constexpr int BLOCK_HEIGHT = 8;
+constexpr int BLOCKS_ACROSS = PAGE_WIDTH / BLOCK_WIDTH;
+constexpr int BLOCK_GAP_MERGED = 4;
+constexpr size_t PLANE_SNAPSHOT_BYTES = size_t{PLANE_COUNT} * PLANE_USED_BYTES;
 
-// Where the page differs from what was presented last, as rectangles in page pixels.
-std::vector<PixelRect> pageChanges(const uint32_t* page, const uint32_t* shown) {
+// Where the shown page's planes differ from the copy of what was presented last, as rectangles
+// in page pixels. The page's one change finder: everything that presents asks it.
+std::vector<PixelRect> pageChanges(const DisplayView& view, const uint8_t* shownPlanes) {
   std::vector<PixelRect> rects;
+  constexpr int BYTES_PER_BLOCK = BLOCK_WIDTH / 8;
   for (int top = 0; top < PAGE_HEIGHT; top += BLOCK_HEIGHT) {
     const int height = std::min(BLOCK_HEIGHT, PAGE_HEIGHT - top);
-    int runStart = -1;
-    for (int left = 0; left <= PAGE_WIDTH; left += BLOCK_WIDTH) {
-      bool changed = false;
-      for (int y = top; left < PAGE_WIDTH && y < top + height && !changed; ++y) {
-        const size_t at = size_t{PAGE_WIDTH} * y + left;
-        changed = std::memcmp(page + at, shown + at, BLOCK_WIDTH * sizeof(uint32_t)) != 0;
+    // Eight bytes of a plane row at a time: four blocks.
+    constexpr int WORDS = PLANE_STRIDE / 8;
+    constexpr int BLOCKS_PER_WORD = 8 / BYTES_PER_BLOCK;
+    constexpr uint64_t BLOCK_MASK = (uint64_t{1} << (8 * BYTES_PER_BLOCK)) - 1;
+    uint64_t differs[WORDS] = {};
+    for (int plane = 0; plane < PLANE_COUNT; ++plane) {
+      for (int y = top; y < top + height; ++y) {
+        const size_t row = size_t{PLANE_STRIDE} * y;
+        const uint8_t* now = view.planes[plane] + row;
+        const uint8_t* was = shownPlanes + size_t{PLANE_USED_BYTES} * plane + row;
+        for (int w = 0; w < WORDS; ++w) {
+          uint64_t a = 0, b = 0;
+          std::memcpy(&a, now + 8 * w, 8);
+          std::memcpy(&b, was + 8 * w, 8);
+          differs[w] |= a ^ b;
+        }
       }
-      if (changed && runStart < 0) runStart = left;
-      if (!changed && runStart >= 0) {
-        rects.push_back({runStart, top, left - runStart, height});
-        runStart = -1;
+    }
+    bool changed[BLOCKS_ACROSS] = {};
+    for (int b = 0; b < BLOCKS_ACROSS; ++b) {
+      const int shift = 8 * BYTES_PER_BLOCK * (b % BLOCKS_PER_WORD);  // little-endian bytes
+      changed[b] = ((differs[b / BLOCKS_PER_WORD] >> shift) & BLOCK_MASK) != 0;
+    }
+    const size_t bandStart = rects.size();
+    int first = -1, last = -1;
+    for (int b = 0; b <= BLOCKS_ACROSS; ++b) {
+      const bool here = b < BLOCKS_ACROSS && changed[b];
+      if (here && first >= 0 && b - last > BLOCK_GAP_MERGED) {
+        rects.push_back({first * BLOCK_WIDTH, top, (last - first + 1) * BLOCK_WIDTH, height});
+        first = -1;
+      }
+      if (here) {
+        if (first < 0) first = b;
+        last = b;
+      }
+      if (b == BLOCKS_ACROSS && first >= 0)
+        rects.push_back({first * BLOCK_WIDTH, top, (last - first + 1) * BLOCK_WIDTH, height});
+    }
+    // A band that changed in one run, as wide as the band above's one run, lengthens it.
+    if (rects.size() == bandStart + 1 && bandStart > 0) {
+      PixelRect& above = rects[bandStart - 1];
+      const PixelRect& here = rects[bandStart];
+      if (above.x == here.x && above.width == here.width && above.y + above.height == top) {
+        above.height += here.height;
+        rects.pop_back();
       }
     }
   }
   return rects;
 }
 
-// 0xFFRRGGBB as the canvas's bytes R, G, B, A.
-void argbToCanvasBytes(std::span<uint32_t> pixels) {
-  for (uint32_t& p : pixels) p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+// The palette's pairs of pixels as the canvas's bytes R, G, B, A rather than 0xFFRRGGBB.
+PalettePairs canvasPalette(const uint8_t* palette) {
+  PalettePairs pairs(palette);
+  for (uint64_t& pair : pairs.pairs) {
+    uint32_t halves[2];
+    std::memcpy(halves, &pair, sizeof pair);
+    for (uint32_t& p : halves) p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    std::memcpy(&pair, halves, sizeof pair);
+  }
+  return pairs;
 }
 
 // The nearest point of a target that lies within `reach` of (x, y), or nothing: positions in
@@ -257,9 +304,10 @@ class WebPlatform final : public Platform {
   WebOptions options_;
   bool cardShown_ = false;
   DisplayView view_{};
-  std::vector<uint32_t> rgba_;   // the page in the canvas's byte order
-  std::vector<uint32_t> shown_;  // what the canvas holds
-  std::vector<int> rects_;       // x, y, width, height of each change
+  std::vector<uint32_t> rgba_;         // the page in the canvas's byte order, where presented
+  std::vector<uint8_t> shownPlanes_;   // the planes last presented
+  uint8_t shownPalette_[16] = {};
+  std::vector<int> rects_;  // x, y, width, height of each change
   double lastPresentMs_ = -1e9;
   bool layoutChanged_ = true;
   PixelRect picture_{};
@@ -285,7 +333,9 @@ class WebPlatform final : public Platform {
 };
 
 WebPlatform::WebPlatform(const WebOptions& options)
-    : options_(options), rgba_(PAGE_WIDTH * PAGE_HEIGHT), shown_(PAGE_WIDTH * PAGE_HEIGHT) {
+    : options_(options),
+      rgba_(PAGE_WIDTH * PAGE_HEIGHT),
+      shownPlanes_(PLANE_SNAPSHOT_BYTES) {
   current = this;
   listen(true);
   xmas_web_last_pointer(lastClient_);
@@ -487,20 +537,26 @@ void WebPlatform::presentIfDue() {
   if (!cardShown_ || !view_.palette) return;
   const double now = emscripten_get_now();
   if (now - lastPresentMs_ < FRAME_MS) return;
-  pageToArgb(view_, rgba_.data());
-  argbToCanvasBytes(rgba_);
   std::vector<PixelRect> changes;
-  if (layoutChanged_) {
+  if (layoutChanged_ || std::memcmp(shownPalette_, view_.palette, sizeof shownPalette_) != 0) {
     changes.push_back({0, 0, PAGE_WIDTH, PAGE_HEIGHT});
   } else {
-    changes = pageChanges(rgba_.data(), shown_.data());
+    changes = pageChanges(view_, shownPlanes_.data());
   }
   if (changes.empty() || !xmas_web_visible()) return;  // a hidden tab catches up when shown
   lastPresentMs_ = now;
   layoutChanged_ = false;
-  shown_ = rgba_;
+  std::memcpy(shownPalette_, view_.palette, sizeof shownPalette_);
+  for (int plane = 0; plane < PLANE_COUNT; ++plane)
+    std::memcpy(shownPlanes_.data() + size_t{PLANE_USED_BYTES} * plane, view_.planes[plane],
+                PLANE_USED_BYTES);
+  const PalettePairs palette = canvasPalette(view_.palette);
   rects_.clear();
-  for (const PixelRect& r : changes) rects_.insert(rects_.end(), {r.x, r.y, r.width, r.height});
+  for (const PixelRect& r : changes) {
+    for (int y = r.y; y < r.y + r.height; ++y)
+      pagePixelsToArgb(view_, palette, y * PAGE_WIDTH + r.x, r.width, rgba_.data());
+    rects_.insert(rects_.end(), {r.x, r.y, r.width, r.height});
+  }
   // The page at its own size; the page's script prescales it by whole factors and the browser
   // stretches that linearly to the letterbox.
   const PixelSize f = prescaleFactors(picture_);
