@@ -322,7 +322,7 @@ class CardMenu(PageTest):
     def test_pointer_opens_the_menu_and_x_ends_the_card_in_silence(self):
         self.open_card("?fps=30")
         b = self.browser
-        rate = record(b)
+        record(b)
         b.wait_for("Module.xmas.stats.pass >= 60", timeout=15)
         self.assertEqual(self.card_events(MENU_OPENED), [], "no menu before the pointer moves")
         b.mouse("mouseMoved", 100, 100)
@@ -350,8 +350,10 @@ class CardMenu(PageTest):
         b.evaluate("window.recorded = []")
         time.sleep(1)
         samples = CardSound.recorded_samples(self)
-        self.assertGreater(len(samples), rate // 2)
-        self.assertEqual(max(abs(v) for v in samples), 0, "the sound stops with the card")
+        # The sound stops with the card, and the audio with it: nothing plays, not even silence.
+        self.assertEqual(b.evaluate("Module.xmasAudio.context.state"), "suspended")
+        self.assertEqual(max((abs(v) for v in samples), default=0), 0,
+                         "the sound stops with the card")
 
         # And it opens again.
         b.evaluate("document.getElementById('open-again').click()")

@@ -304,8 +304,8 @@ class WebPlatform final : public Platform {
   WebOptions options_;
   bool cardShown_ = false;
   DisplayView view_{};
-  std::vector<uint32_t> rgba_;         // the page in the canvas's byte order, where presented
-  std::vector<uint8_t> shownPlanes_;   // the planes last presented
+  std::vector<uint32_t> rgba_;        // the page in the canvas's byte order, where presented
+  std::vector<uint8_t> shownPlanes_;  // the planes last presented
   uint8_t shownPalette_[16] = {};
   std::vector<int> rects_;  // x, y, width, height of each change
   double lastPresentMs_ = -1e9;
@@ -319,6 +319,7 @@ class WebPlatform final : public Platform {
   bool releaseWaits_[2] = {false, false};
   std::vector<PointerTarget> targets_;
   int finger_ = -1;  // the touch that moves the pointer, by its identifier
+  bool fingerPressed_ = false;
   bool reportWaits_ = false;
   std::deque<std::string> keys_;
 
@@ -333,9 +334,7 @@ class WebPlatform final : public Platform {
 };
 
 WebPlatform::WebPlatform(const WebOptions& options)
-    : options_(options),
-      rgba_(PAGE_WIDTH * PAGE_HEIGHT),
-      shownPlanes_(PLANE_SNAPSHOT_BYTES) {
+    : options_(options), rgba_(PAGE_WIDTH * PAGE_HEIGHT), shownPlanes_(PLANE_SNAPSHOT_BYTES) {
   current = this;
   listen(true);
   xmas_web_last_pointer(lastClient_);
@@ -439,15 +438,22 @@ EM_BOOL WebPlatform::onTouch(int type, const EmscriptenTouchEvent* e, void* self
       p->pointerAt(t.clientX, t.clientY);
     } else if (t.identifier == p->finger_) {
       p->finger_ = -1;
-      p->setButton(0, false);
+      if (p->fingerPressed_) p->setButton(0, false);
+      p->fingerPressed_ = false;
     }
   }
   return true;
 }
 
 // A tap always counts as a move, even onto the pointer's own place; with the menu open, one that
-// lands just beside a button chooses the nearest.
+// lands just beside a button chooses the nearest. Only there is it a press too: a finger is
+// still down when the menu opens under it, and would press CANCEL, where the menu puts the
+// pointer.
 void WebPlatform::fingerDown(long clientX, long clientY) {
+  if (reportWaits_) {
+    keys_.push_back(" ");  // "Hit any key" by hand
+    return;
+  }
   if (cardShown_) {
     const double x = (clientX * ratio_ - picture_.x) * PAGE_WIDTH / picture_.width;
     const double y = (clientY * ratio_ - picture_.y) * PAGE_HEIGHT / picture_.height;
@@ -463,7 +469,8 @@ void WebPlatform::fingerDown(long clientX, long clientY) {
         pointer_.moveTo(oldX > 0 ? oldX - 1 : oldX + 1, oldY);
     }
   }
-  setButton(0, true);
+  fingerPressed_ = !targets_.empty();
+  if (fingerPressed_) setButton(0, true);
 }
 
 void WebPlatform::pointerAt(long clientX, long clientY) {
