@@ -147,10 +147,7 @@ class CardPictures(PageTest):
         natives = self.native_passes((shown_pass, shown_pass + 1))
         self.assertIn(snow, natives, "snow pass %d differs from the native card's" % shown_pass)
         self.assertNotEqual(natives[0], natives[1], "the snow moves between passes")
-        # Only the changed blocks went to the canvases, and the shown one is still the page's
-        # whole-number prescale.
-        frames, area = b.evaluate("[Module.xmas.stats.frames, Module.xmas.stats.area]")
-        self.assertLess(area / frames, 640 * 350 * 0.9, "only the changed blocks are sent")
+        # What went to the canvases in pieces is still, whole, the page's whole-number prescale.
         self.assertEqual(b.prescale_mismatches(), 0)
 
 
@@ -419,6 +416,15 @@ class CardWindow(PageTest):
         frames = b.evaluate("Module.xmas.stats.frames")
         time.sleep(0.6)
         self.assertEqual(b.evaluate("Module.xmas.stats.frames"), frames)
+        # A pressed button, then the menu's place put back, is all that changes and is sent.
+        b.key("s")
+        b.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_CHOICE)
+        areas = b.evaluate("Module.xmas.stats.areas.slice(%d - Module.xmas.stats.frames)" %
+                           frames)
+        self.assertTrue(areas, "the press was shown")
+        self.assertLess(areas[0], 640 * 350 // 20, areas)
+        self.assertLess(max(areas), 640 * 350 // 5, areas)
+        self.assertEqual(b.prescale_mismatches(), 0)
 
     def test_a_click_maps_through_the_letterbox(self):
         self.open_card()
@@ -468,6 +474,7 @@ class HighDensityScreen(PageTest):
         b.wait_for("Module.xmas.stats.pass >= 5")
         size = b.evaluate("[Module.xmas.viewCanvas.width, Module.xmas.viewCanvas.height]")
         self.assertEqual(size, [640 * 2, 350 * 3], "prescaled for 1600 x 1200 device pixels")
+        self.assertEqual(b.prescale_mismatches(), 0)
         self.choose_cancel_through_the_letterbox()
 
 

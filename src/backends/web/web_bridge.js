@@ -218,8 +218,7 @@ mergeInto(LibraryManager.library, {
   // which the browser stretches linearly to the letterbox's size.
   xmas_web_present: function(rgba, rects, count, x, y, width, height, factorX, factorY, ratio) {
     var page = Module.xmas;
-    var view = page.viewCanvas, source = page.pageCanvas;
-    if (!page.pageContext) page.pageContext = source.getContext('2d', {alpha: false});
+    var view = page.viewCanvas;
     var w = 640 * factorX, h = 350 * factorY;
     var all = false;
     if (view.width !== w || view.height !== h || !page.viewContext) {
@@ -230,6 +229,14 @@ mergeInto(LibraryManager.library, {
     }
     var context = page.viewContext;
     context.imageSmoothingEnabled = false;
+    // At whole factors of 1 the shown canvas is the page's own; otherwise the page has a
+    // canvas of its own size, off the screen, drawn prescaled onto the shown one.
+    var direct = factorX === 1 && factorY === 1;
+    var source = direct ? view : page.offscreenCanvas;
+    if (page.pageCanvas !== source) {
+      page.pageCanvas = source;
+      page.pageContext = direct ? context : source.getContext('2d', {alpha: false});
+    }
     page.place(x / ratio, y / ratio, width / ratio, height / ratio);
     // The wasm memory's view, made again only when the memory has grown.
     if (!page.image || page.image.data.buffer !== HEAPU8.buffer || page.imageAt !== rgba) {
@@ -238,12 +245,16 @@ mergeInto(LibraryManager.library, {
     }
     var image = page.image;
     var r = HEAP32.subarray(rects >> 2, (rects >> 2) + count * 4);
-    var i;
-    for (i = 0; i < r.length; i += 4)
+    var i, area = 0;
+    for (i = 0; i < r.length; i += 4) {
       page.pageContext.putImageData(image, 0, 0, r[i], r[i + 1], r[i + 2], r[i + 3]);
+      area += r[i + 2] * r[i + 3];
+    }
     // Every put before the first draw: a draw from a canvas with puts pending makes it render
     // them, and a render per rectangle costs more than all the puts.
-    if (all) {
+    if (direct) {
+      // the puts were the drawing
+    } else if (all) {
       context.drawImage(source, 0, 0, w, h);
     } else {
       for (i = 0; i < r.length; i += 4) {
@@ -253,7 +264,8 @@ mergeInto(LibraryManager.library, {
     }
     page.stats.factors = [factorX, factorY];
     page.stats.rects += count;
-    for (i = 0; i < r.length; i += 4) page.stats.area += r[i + 2] * r[i + 3];
+    page.stats.areas.push(area);  // of the last frames, for the tests
+    if (page.stats.areas.length > 64) page.stats.areas.shift();
     page.showCard();
     page.stats.frames++;
     page.stats.shownPass = page.stats.pass;

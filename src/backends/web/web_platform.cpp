@@ -53,12 +53,14 @@ constexpr int64_t LONGEST_NAP_US = 100'000;  // page events are handled while th
 constexpr double TOUCH_REACH_CSS = 10;       // how near a button a finger may land to choose it
 
 // The page in blocks of this many columns and rows: a change sends its whole block, and the
-// changed blocks of a row of blocks go as one rectangle where few unchanged ones lie between:
-// every rectangle costs the page a put and a draw of its own.
+// changed blocks of a row of blocks go as one rectangle where few unchanged ones lie between.
+// Every rectangle costs the page a put and a draw of its own, each dearer than the pixels it
+// saves: beyond a few, their bounding box goes instead (snow falls everywhere).
 constexpr int BLOCK_WIDTH = 16;
 constexpr int BLOCK_HEIGHT = 8;
 constexpr int BLOCKS_ACROSS = PAGE_WIDTH / BLOCK_WIDTH;
 constexpr int BLOCK_GAP_MERGED = 4;
+constexpr size_t MOST_RECTANGLES = 8;
 constexpr size_t PLANE_SNAPSHOT_BYTES = size_t{PLANE_COUNT} * PLANE_USED_BYTES;
 
 // Where the shown page's planes differ from the copy of what was presented last, as rectangles
@@ -116,7 +118,17 @@ std::vector<PixelRect> pageChanges(const DisplayView& view, const uint8_t* shown
       }
     }
   }
-  return rects;
+  if (rects.size() <= MOST_RECTANGLES) return rects;
+  PixelRect box = rects.front();
+  for (const PixelRect& r : rects) {
+    const int right = std::max(box.x + box.width, r.x + r.width);
+    const int bottom = std::max(box.y + box.height, r.y + r.height);
+    box.x = std::min(box.x, r.x);
+    box.y = std::min(box.y, r.y);
+    box.width = right - box.x;
+    box.height = bottom - box.y;
+  }
+  return {box};
 }
 
 // The palette's pairs of pixels as the canvas's bytes R, G, B, A rather than 0xFFRRGGBB.
