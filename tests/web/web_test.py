@@ -412,6 +412,7 @@ class CardWindow(PageTest):
         b.wait_for("Module.xmas.stats.pass >= 5")
         b.mouse("mouseMoved", 100, 100)
         b.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_OPENED)
+        self.assertIn("EXIT PROGRAM", b.evaluate("Module.xmas.viewCanvas.getAttribute('aria-label')"))
         time.sleep(0.3)  # the menu drawn, the snow stands still under it
         frames = b.evaluate("Module.xmas.stats.frames")
         time.sleep(0.6)

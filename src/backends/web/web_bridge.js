@@ -310,6 +310,7 @@ mergeInto(LibraryManager.library, {
     var page = Module.xmas;
     if (page.trace.length < 100000) page.trace.push([performance.now() - page.stats.opened, kind, value]);
     if (kind === 0) page.stats.pass = value;
+    if (kind === 1 || kind === 2) page.menuShown(kind === 1);
   },
 
   // Every entry the player takes: the tick of the audio stream, as the tone log has them.
