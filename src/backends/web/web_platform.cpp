@@ -466,7 +466,7 @@ void WebPlatform::fingerDown(long clientX, long clientY) {
     keys_.push_back(" ");  // "Hit any key" by hand
     return;
   }
-  if (cardShown_) {
+  if (cardShown_ && picture_.width > 0 && picture_.height > 0) {
     const double x = (clientX * ratio_ - picture_.x) * PAGE_WIDTH / picture_.width;
     const double y = (clientY * ratio_ - picture_.y) * PAGE_HEIGHT / picture_.height;
     const double perX = PAGE_WIDTH * ratio_ / picture_.width;
