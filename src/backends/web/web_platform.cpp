@@ -118,6 +118,11 @@ std::vector<PixelRect> pageChanges(const DisplayView& view, const uint8_t* shown
       }
     }
   }
+  return rects;
+}
+
+// The rectangles to send for those changes: themselves, or beyond a few their bounding box.
+std::vector<PixelRect> rectanglesToSend(std::vector<PixelRect> rects) {
   if (rects.size() <= MOST_RECTANGLES) return rects;
   PixelRect box = rects.front();
   for (const PixelRect& r : rects) {
@@ -569,13 +574,15 @@ void WebPlatform::presentIfDue() {
   for (int plane = 0; plane < PLANE_COUNT; ++plane)
     std::memcpy(shownPlanes_.data() + size_t{PLANE_USED_BYTES} * plane, view_.planes[plane],
                 PLANE_USED_BYTES);
+  // Only the changed blocks are converted: the rest of rgba_ still holds what they show.
   const PalettePairs palette = canvasPalette(view_.palette);
-  rects_.clear();
   for (const PixelRect& r : changes) {
     for (int y = r.y; y < r.y + r.height; ++y)
       pagePixelsToArgb(view_, palette, y * PAGE_WIDTH + r.x, r.width, rgba_.data());
-    rects_.insert(rects_.end(), {r.x, r.y, r.width, r.height});
   }
+  changes = rectanglesToSend(std::move(changes));
+  rects_.clear();
+  for (const PixelRect& r : changes) rects_.insert(rects_.end(), {r.x, r.y, r.width, r.height});
   // The page at its own size; the page's script prescales it by whole factors and the browser
   // stretches that linearly to the letterbox.
   const PixelSize f = prescaleFactors(picture_);
