@@ -547,7 +547,8 @@ void WebPlatform::idle() {
 // The snow's pace: one nap to the next pass, in which the page's events still come.
 void WebPlatform::idleUntil(int64_t dueMicroseconds) {
   presentIfDue();
-  const int64_t wait = dueMicroseconds - steadyMicroseconds();
+  // Rounded up: a nap that ends a little early costs a wake-up more for the rest.
+  const int64_t wait = dueMicroseconds - steadyMicroseconds() + 999;
   emscripten_sleep(static_cast<unsigned>(std::clamp<int64_t>(wait, 1000, LONGEST_NAP_US) / 1000));
 }
 
