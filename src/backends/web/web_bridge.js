@@ -224,7 +224,10 @@ mergeInto(LibraryManager.library, {
     if (view.width !== w || view.height !== h || !page.viewContext) {
       view.width = w;
       view.height = h;
-      page.viewContext = view.getContext('2d', {alpha: false});
+      // Desynchronized: presented straight from the canvas, without a copy through the page's
+      // compositor each frame (the renderer's dearest work for a bare canvas without a GPU).
+      // A frame that tears shows snow half a pass on, which nobody can see.
+      page.viewContext = view.getContext('2d', {alpha: false, desynchronized: true});
       all = true;  // a canvas is cleared, and its smoothing set again, when it is resized
     }
     var context = page.viewContext;
