@@ -8,7 +8,7 @@ RUN_PACKAGES=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libjpeg62-turbo-dev libgif-dev libwebp-dev libheif-dev liblcms2-dev zlib1g-dev
 )
-WEB_PACKAGES=(emscripten)
+WEB_PACKAGES=(emscripten python3)
 # Only where no node is installed at all: the card maker's npm packages need npm with its node.
 NODE_PACKAGES=(nodejs npm)
 TEST_PACKAGES=(
