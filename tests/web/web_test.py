@@ -907,6 +907,26 @@ class Keyboard(PageTest):
         b.wait_for("Module.xmas.stats.pass >= 1")
 
 
+class MakerLinks(PageTest):
+    def test_the_start_and_end_screens_lead_to_the_maker(self):
+        b = self.browser
+        self.open_card(key="a")
+        b.wait_for("Module.xmas.stats.pass >= 2")
+        b.key("x")
+        b.key("x")
+        b.wait_for("document.body.dataset.state === 'ended'")
+        left, top, right, bottom, w, h = b.element_box("make-own-end")
+        self.assertTrue(0 <= left < right <= w and 0 <= top < bottom <= h)
+        # From the start screen a click on the link goes there and opens no card.
+        b.open(self.site.url)
+        left, top, right, bottom, w, h = b.element_box("make-own-start")
+        self.assertTrue(0 <= left < right <= w and 0 <= top < bottom <= h)
+        self.assertEqual(b.evaluate("document.getElementById('make-own-start').textContent"),
+                         "Make your own card")
+        b.click((left + right) / 2, (top + bottom) / 2)
+        b.wait_for("location.pathname.endsWith('/make.html') && !!document.getElementById('photo')")
+
+
 class DroppedAtTheStart(OtherPictures):
     def test_a_picture_dropped_on_the_start_screen_opens_with_sound(self):
         picture = self.stripes()

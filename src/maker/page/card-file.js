@@ -104,6 +104,8 @@ export async function makeCardFile(picture, options) {
   // Nothing outside the file: links to the site's other files would only fail from disk.
   for (const link of doc.querySelectorAll('link[href]'))
     if (!link.getAttribute('href').startsWith('data:')) link.remove();
+  // The maker's page is not in the file either.
+  for (const link of doc.querySelectorAll('a.make-own')) link.remove();
 
   const payload = doc.createElement('script');
   payload.id = 'xmas-payload';
