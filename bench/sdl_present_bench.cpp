@@ -33,7 +33,7 @@ void BM_SharpScale1280x960(benchmark::State& state) {
   xmas::SharpScaler scaler;
   scaler.resize({OUT_W, OUT_H});
   for (auto _ : state) {
-    scaler.scale(page.data(), nullptr, out.data(), OUT_W * 4);
+    scaler.scale(page.data(), out.data(), OUT_W * 4);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
@@ -47,7 +47,7 @@ void BM_SharpScaleSnowPass1280x960(benchmark::State& state) {
   std::vector<uint32_t> out(OUT_W * OUT_H);
   xmas::SharpScaler scaler;
   scaler.resize({OUT_W, OUT_H});
-  scaler.scale(page.data(), nullptr, out.data(), OUT_W * 4);
+  scaler.scale(page.data(), out.data(), OUT_W * 4);
   std::vector<std::vector<int>> columnsByRow(xmas::PAGE_HEIGHT);
   uint32_t seed = 99;
   for (int flake = 0; flake < 200; ++flake) {

@@ -20,6 +20,7 @@ extern "C" {
 #include "io/output_file.h"
 #include "machine/page_pixels.h"
 #include "machine/speaker_synth.h"
+#include "present/change_finder.h"
 #include "present/sharp_scaler.h"
 
 namespace xmas {
@@ -113,7 +114,7 @@ struct VideoEncoder::Impl {
   bool headerWritten = false;
 
   SharpScaler scaler;
-  std::vector<uint32_t> page, previousPage;  // 640 x 350 ARGB
+  ChangeFinder page;  // what the card drew since the last frame
   bool havePrevious = false;
   bool pictureBlack = false;
   std::vector<uint32_t> scaled;  // width x height ARGB
@@ -221,8 +222,6 @@ struct VideoEncoder::Impl {
                            AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!toYuv) fail("the colour converter", AVERROR(EINVAL));
     scaler.resize({c->width, c->height});
-    page.assign(static_cast<size_t>(PAGE_WIDTH) * PAGE_HEIGHT, 0);
-    previousPage = page;
     scaled.assign(static_cast<size_t>(c->width) * c->height, 0xFF000000u);
   }
 
@@ -283,14 +282,12 @@ struct VideoEncoder::Impl {
       pictureBlack = true;
       havePrevious = false;
     } else {
-      pageToArgb(*view, page.data());
       // The scaler redraws only what changed since the page it last drew; an unchanged page
       // is the picture already made.
-      if (!havePrevious || pictureBlack || page != previousPage) {
-        scaler.scale(page.data(), havePrevious && !pictureBlack ? previousPage.data() : nullptr,
-                     scaled.data(), settings.width * 4);
+      const PageChanges& changes = page.take(*view, !havePrevious || pictureBlack);
+      if (!changes.empty()) {
+        scaler.scaleChanged(page.argb(), changes, scaled.data(), settings.width * 4);
         convert(false);
-        std::swap(page, previousPage);
         havePrevious = true;
       }
       pictureBlack = false;

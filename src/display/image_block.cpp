@@ -144,6 +144,7 @@ void putRows(Page& page, int32_t x, int32_t y, int32_t width, int32_t height,
       uint8_t* pageRow = page.planes[p].data() + (y + r) * PLANE_STRIDE;
       combineRow<Action>(pageRow, bits, at);
     }
+    page.markWritten(y + r, at.firstByte, at.lastByte);
   }
 }
 

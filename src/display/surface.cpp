@@ -14,6 +14,7 @@ bool isPageNumber(int16_t page) {
 
 void clearPage(Page& page) {
   for (auto& plane : page.planes) std::memset(plane.data(), 0, plane.size());
+  page.markAllWritten();
 }
 
 void enterCardMode(Surface& surface) {
@@ -24,6 +25,36 @@ void enterCardMode(Surface& surface) {
   surface.drawColor = 15;
   surface.lineStyle = 0xFFFF;
   resetDrawPen(surface);  // also puts the current point at the page centre
+}
+
+// Rows below the page are never read, so only the used part of each plane moves.
+void copyWholePage(const Page& from, Page& to) {
+  for (int p = 0; p < PLANE_COUNT; ++p) {
+    std::memcpy(to.planes[p].data(), from.planes[p].data(), PLANE_USED_BYTES);
+  }
+  to.damage.markAll();
+}
+
+// Since the pages were last made equal, they can differ only where either was written: the
+// snow's copy of the picture over last pass's flakes moves a few hundred bytes, not 112 000.
+// Only bytes that really change count as damage.
+void copyWrittenBytes(const Page& from, Page& to) {
+  for (int y = 0; y < PAGE_HEIGHT; ++y) {
+    if (!from.sinceCopy.rowTouched(y) && !to.sinceCopy.rowTouched(y)) continue;
+    const auto each = [&](int first, int last) {
+      for (int k = first; k <= last; ++k) {
+        const size_t at = static_cast<size_t>(y * PLANE_STRIDE + k);
+        uint8_t differs = 0;
+        for (int p = 0; p < PLANE_COUNT; ++p) {
+          differs |= static_cast<uint8_t>(to.planes[p][at] ^ from.planes[p][at]);
+          to.planes[p][at] = from.planes[p][at];
+        }
+        if (differs != 0) to.damage.markByte(y, k);
+      }
+    };
+    from.sinceCopy.forEachRun(y, each);
+    to.sinceCopy.forEachRun(y, each);
+  }
 }
 
 }  // namespace
@@ -86,12 +117,15 @@ void clearScreen(Surface& surface) {
 void copyPage(Surface& surface, int16_t source, int16_t destination) {
   if (!isPageNumber(source) || !isPageNumber(destination)) raise(ErrorCode::IllegalFunctionCall);
   if (source == destination) return;
-  const Page& from = surface.pages[static_cast<size_t>(source)];
+  Page& from = surface.pages[static_cast<size_t>(source)];
   Page& to = surface.pages[static_cast<size_t>(destination)];
-  // Rows below the page are never read, so only the used part of each plane moves.
-  for (int p = 0; p < PLANE_COUNT; ++p) {
-    std::memcpy(to.planes[p].data(), from.planes[p].data(), PLANE_USED_BYTES);
+  if (from.sinceCopy.all() || to.sinceCopy.all()) {
+    copyWholePage(from, to);
+  } else {
+    copyWrittenBytes(from, to);
   }
+  from.sinceCopy.clear();
+  to.sinceCopy.clear();
 }
 
 void presentDisplay(Surface& surface) {
@@ -105,6 +139,7 @@ void presentDisplay(Surface& surface) {
   const Page& shown = surface.pages[surface.visualPage];
   for (int p = 0; p < PLANE_COUNT; ++p) view.planes[p] = shown.planes[p].data();
   view.palette = surface.palette.data();
+  view.damage = &surface.pages[surface.visualPage].damage;
   surface.platform->showCard(view);
 }
 

@@ -177,15 +177,6 @@ void SharpScaler::scaleRow(const uint32_t* pageRow, uint32_t* out, int x0, int x
 
 namespace {
 
-// The columns where two page rows differ.
-void findChange(const uint32_t* row, const uint32_t* before, int& first, int& last) {
-  first = 0;
-  while (first < PAGE_WIDTH && row[first] == before[first]) ++first;
-  last = PAGE_WIDTH - 1;
-  while (last > first && row[last] == before[last]) --last;
-  if (first == PAGE_WIDTH) last = -1;
-}
-
 // Two rows' runs, each ordered left to right, as one ordered list of disjoint runs.
 void mergeRuns(const ColumnSpan* a, const ColumnSpan* aEnd, const ColumnSpan* b,
                const ColumnSpan* bEnd, std::vector<ColumnSpan>& out) {
@@ -216,36 +207,9 @@ void addToBands(std::vector<PixelRect>& bands, int y, int x0, int x1) {
 
 }  // namespace
 
-void PageChanges::clear() {
-  spans_.clear();
-  rowStart_.resize(PAGE_HEIGHT + 1);
-  rowsDone_ = 0;
-}
-
-void PageChanges::all() {
-  clear();
-  for (int y = 0; y < PAGE_HEIGHT; ++y) add(y, {0, PAGE_WIDTH - 1});
-}
-
-void PageChanges::add(int row, ColumnSpan run) {
-  // Rows up to this one start where the runs end so far; later rows have none yet.
-  while (rowsDone_ <= row) rowStart_[static_cast<size_t>(rowsDone_++)] = spans_.size();
-  spans_.push_back(run);
-}
-
-std::vector<PixelRect> SharpScaler::scale(const uint32_t* page, const uint32_t* previous,
-                                          uint32_t* out, int pitch) {
-  if (!previous) {
-    changed_.all();
-    return scaleChanged(page, changed_, out, pitch);
-  }
-  changed_.clear();
-  for (int y = 0; y < PAGE_HEIGHT; ++y) {
-    ColumnSpan r;
-    findChange(page + y * PAGE_WIDTH, previous + y * PAGE_WIDTH, r.first, r.last);
-    if (r.first <= r.last) changed_.add(y, r);
-  }
-  return scaleChanged(page, changed_, out, pitch);
+void SharpScaler::scale(const uint32_t* page, uint32_t* out, int pitch) {
+  if (all_.empty()) all_.all();
+  scaleChanged(page, all_, out, pitch);
 }
 
 ColumnSpan SharpScaler::outputColumns(ColumnSpan span) const {
