@@ -88,6 +88,9 @@ int main(int argc, char** argv) {
       platform = xmas::makeSdlPlatform(line.window);
     }
     return xmas::runCardToEnd(*platform, line.card);
+  } catch (const xmas::HostError& e) {
+    std::fprintf(stderr, "xmascard: %s\n", e.what());
+    return e.exitStatus();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "xmascard: %s\n", e.what());
     return 2;

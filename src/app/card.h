@@ -51,7 +51,6 @@ struct Card {
   CarolSequence carols;
   RandomSequence random;
   FlakeTable flakes{};
-  std::string mouseCode;
   int16_t referenceX = 0;  // the pointer position against which movement is detected
   int16_t referenceY = 0;
   int32_t passNumber = 0;

@@ -17,6 +17,7 @@ extern "C" {
 #include <stdexcept>
 #include <vector>
 
+#include "common/errors.h"
 #include "io/output_file.h"
 #include "machine/page_pixels.h"
 #include "machine/speaker_synth.h"
@@ -76,7 +77,7 @@ using Packet = std::unique_ptr<AVPacket, PacketFree>;
 
 void parseVideoSize(std::string_view text, int& width, int& height) {
   const auto bad = [&](const std::string& why) {
-    return std::invalid_argument("--video-size \"" + std::string(text) + "\": " + why);
+    return UsageError("--video-size \"" + std::string(text) + "\": " + why);
   };
   const size_t x = text.find('x');
   if (x == std::string_view::npos) throw bad("wants WxH, as 960x720");
@@ -96,8 +97,8 @@ void parseVideoSize(std::string_view text, int& width, int& height) {
 
 void checkVideoName(const std::filesystem::path& path) {
   if (!endsWith(path, ".mp4") && !endsWith(path, ".webm"))
-    throw std::invalid_argument("--video \"" + path.string() +
-                                "\": the name ends in .mp4 (H.264 + AAC) or .webm (VP9 + Opus)");
+    throw UsageError("--video \"" + path.string() +
+                     "\": the name ends in .mp4 (H.264 + AAC) or .webm (VP9 + Opus)");
 }
 
 struct VideoEncoder::Impl {
@@ -142,6 +143,12 @@ struct VideoEncoder::Impl {
                              avError(code));
   }
 
+  // This libavcodec was built without the encoder: no fault of the run's, nor of the card's.
+  [[noreturn]] void missing(const char* encoder) const {
+    throw MissingSupport("video " + settings.path.string() + ": this libavcodec has no " + encoder +
+                         " encoder");
+  }
+
   void check(int code, const char* what) const {
     if (code < 0) fail(what, code);
   }
@@ -171,7 +178,7 @@ struct VideoEncoder::Impl {
 
   void openVideo(const char* name) {
     const AVCodec* codec = avcodec_find_encoder_by_name(name);
-    if (!codec) fail(std::string("no ") + name + " encoder", AVERROR_ENCODER_NOT_FOUND);
+    if (!codec) missing(name);
     video.reset(avcodec_alloc_context3(codec));
     AVCodecContext* c = video.get();
     c->width = settings.width;
@@ -227,7 +234,7 @@ struct VideoEncoder::Impl {
 
   void openAudio(const char* name) {
     const AVCodec* codec = avcodec_find_encoder_by_name(name);
-    if (!codec) fail(std::string("no ") + name + " encoder", AVERROR_ENCODER_NOT_FOUND);
+    if (!codec) missing(name);
     audio.reset(avcodec_alloc_context3(codec));
     AVCodecContext* c = audio.get();
     c->sample_rate = SAMPLE_RATE;

@@ -26,15 +26,16 @@ struct VideoSettings {
   bool progress = false;           // a progress bar on stderr while encoding
 };
 
-// "WxH": 4:3, even, at least 160x120 and at most 7680x5760; std::invalid_argument otherwise.
+// "WxH": 4:3, even, at least 160x120 and at most 7680x5760; UsageError otherwise.
 void parseVideoSize(std::string_view text, int& width, int& height);
-// std::invalid_argument unless the name ends in .mp4 or .webm.
+// UsageError unless the name ends in .mp4 or .webm.
 void checkVideoName(const std::filesystem::path& path);
 
 class VideoEncoder {
  public:
   // Opens the codecs and the file under its temporary name: OutputError when the file cannot
-  // be written, std::runtime_error when the codecs cannot be opened.
+  // be written, MissingSupport when libavcodec lacks an encoder, std::runtime_error when
+  // the codecs cannot be opened.
   explicit VideoEncoder(const VideoSettings& settings);
   ~VideoEncoder();
   VideoEncoder(const VideoEncoder&) = delete;

@@ -199,9 +199,7 @@ class WebPlatform final : public Platform {
   double ratio_ = 1.0;  // device pixels per CSS pixel
 
   PointerDriver pointer_{true};
-  double lastClient_[2] = {-1, -1};   // where the page last saw the mouse, in CSS pixels
-  bool pressRead_[2] = {true, true};  // the card has read the button since it went down
-  bool releaseWaits_[2] = {false, false};
+  double lastClient_[2] = {-1, -1};  // where the page last saw the mouse, in CSS pixels
   std::deque<std::string> keys_;
 
   TickHandler handler_ = nullptr;
@@ -275,18 +273,8 @@ EM_BOOL WebPlatform::onMouse(int type, const EmscriptenMouseEvent* e, void* self
   if (type == EMSCRIPTEN_EVENT_MOUSEMOVE && !moved) return false;
   p->pointerAt(e->clientX, e->clientY);
   if (type == EMSCRIPTEN_EVENT_MOUSEMOVE || (e->button != 0 && e->button != 2)) return false;
-  // A click quicker than the card's polling (both events within one yield) still shows as a
-  // press: the release waits until the card has read the button down once.
-  const int button = e->button == 0 ? 0 : 1;
-  if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
-    p->pointer_.setButton(button, true);
-    p->pressRead_[button] = false;
-    p->releaseWaits_[button] = false;
-  } else if (p->pressRead_[button]) {
-    p->pointer_.setButton(button, false);
-  } else {
-    p->releaseWaits_[button] = true;
-  }
+  // A click quicker than the card's polling is the pointer driver's to keep.
+  p->pointer_.setButton(e->button == 0 ? 0 : 1, type == EMSCRIPTEN_EVENT_MOUSEDOWN);
   return false;
 }
 
@@ -317,12 +305,6 @@ void WebPlatform::mouseService(MouseRegisters& r) {
   const uint16_t function = r.ax;
   pointer_.service(r);
   if (function <= 2) applyCursor();
-  if (function != 3) return;
-  for (int button = 0; button < 2; ++button) {
-    pressRead_[button] = true;
-    if (releaseWaits_[button]) pointer_.setButton(button, false);
-    releaseWaits_[button] = false;
-  }
 }
 
 std::string WebPlatform::readKey() {
