@@ -41,13 +41,8 @@ void BM_SharpScale1280x960(benchmark::State& state) {
 BENCHMARK(BM_SharpScale1280x960);
 
 // One snow pass's worth of change: 200 flakes, each a 2 x 2 block erased and one drawn a few
-// rows lower, as runs of eight-pixel bytes; only those are scaled again.
-void BM_SharpScaleSnowPass1280x960(benchmark::State& state) {
-  const std::vector<uint32_t> page = testPage();
-  std::vector<uint32_t> out(OUT_W * OUT_H);
-  xmas::SharpScaler scaler;
-  scaler.resize({OUT_W, OUT_H});
-  scaler.scale(page.data(), out.data(), OUT_W * 4);
+// rows lower, as runs of eight-pixel bytes.
+xmas::PageChanges snowPass() {
   std::vector<std::vector<int>> columnsByRow(xmas::PAGE_HEIGHT);
   uint32_t seed = 99;
   for (int flake = 0; flake < 200; ++flake) {
@@ -62,6 +57,17 @@ void BM_SharpScaleSnowPass1280x960(benchmark::State& state) {
     std::sort(xs.begin(), xs.end());
     for (const int x : xs) changes.add(y, {x / 8 * 8, (x + 1) / 8 * 8 + 7});
   }
+  return changes;
+}
+
+// Only the snow pass's changes are scaled again.
+void BM_SharpScaleSnowPass1280x960(benchmark::State& state) {
+  const std::vector<uint32_t> page = testPage();
+  std::vector<uint32_t> out(OUT_W * OUT_H);
+  xmas::SharpScaler scaler;
+  scaler.resize({OUT_W, OUT_H});
+  scaler.scale(page.data(), out.data(), OUT_W * 4);
+  const xmas::PageChanges changes = snowPass();
   for (auto _ : state) {
     scaler.scaleChanged(page.data(), changes, out.data(), OUT_W * 4);
     benchmark::DoNotOptimize(out.data());
@@ -69,6 +75,40 @@ void BM_SharpScaleSnowPass1280x960(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SharpScaleSnowPass1280x960);
+
+// The baseline of the snow pass: a memcpy of exactly the output pixels the scaler writes for
+// it (found as those it makes opaque in a transparent picture), run by run, in the same places.
+void BM_BaselineMemcpyOfTheSnowPassOutput(benchmark::State& state) {
+  const std::vector<uint32_t> page = testPage();
+  std::vector<uint32_t> out(OUT_W * OUT_H, 0);
+  xmas::SharpScaler scaler;
+  scaler.resize({OUT_W, OUT_H});
+  scaler.scaleChanged(page.data(), snowPass(), out.data(), OUT_W * 4);
+  struct Run {
+    size_t at, length;
+  };
+  std::vector<Run> runs;
+  size_t written = 0;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if ((out[i] >> 24) == 0) continue;
+    ++written;
+    if (!runs.empty() && runs.back().at + runs.back().length == i && i % OUT_W != 0) {
+      ++runs.back().length;
+    } else {
+      runs.push_back({i, 1});
+    }
+  }
+  const std::vector<uint32_t> from(out.size(), 0xFF123456u);
+  for (auto _ : state) {
+    for (const Run& r : runs)
+      std::memcpy(out.data() + r.at, from.data() + r.at, r.length * sizeof(uint32_t));
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["bytes"] = static_cast<double>(written * sizeof(uint32_t));
+  state.counters["runs"] = static_cast<double>(runs.size());
+}
+BENCHMARK(BM_BaselineMemcpyOfTheSnowPassOutput);
 
 void BM_BaselineMemcpyOfTheOutput(benchmark::State& state) {
   std::vector<uint32_t> from(OUT_W * OUT_H, 0xFF123456u);

@@ -80,6 +80,7 @@ void ChangeFinder::takeAll(const DisplayView& view) {
   for (int p = 0; p < PLANE_COUNT; ++p)
     std::memcpy(planes_.data() + size_t{PLANE_USED_BYTES} * p, view.planes[p], PLANE_USED_BYTES);
   std::memcpy(palette_, view.palette, PALETTE_BYTES);
+  colours_.reset();
   shownPlane_ = view.planes[0];
   pageToArgb(view, argb_.data());
   changes_.all();
@@ -90,13 +91,12 @@ void ChangeFinder::takeAll(const DisplayView& view) {
 void ChangeFinder::takeRow(const DisplayView& view, int y) {
   const size_t rowStart = static_cast<size_t>(y) * PLANE_STRIDE;
   std::optional<ColumnSpan> run;  // in bytes
-  std::optional<PalettePairs> colours;
   const auto finish = [&] {
     if (!run) return;
-    if (!colours) colours.emplace(palette_);
     const int first = run->first * 8;
     const int count = (run->last - run->first + 1) * 8;
-    pagePixelsToArgb(view, *colours, y * PAGE_WIDTH + first, count, argb_.data());
+    if (!colours_) colours_.emplace(palette_);
+    pagePixelsToArgb(view, *colours_, y * PAGE_WIDTH + first, count, argb_.data());
     changes_.add(y, {first, first + count - 1});
     run.reset();
   };

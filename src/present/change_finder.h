@@ -12,9 +12,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "machine/machine_shape.h"
+#include "machine/page_pixels.h"
 #include "present/window_geometry.h"
 
 namespace xmas {
@@ -69,6 +71,7 @@ class ChangeFinder {
   PageChanges changes_;
   std::vector<uint8_t> planes_;  // the four planes' used bytes as last taken
   uint8_t palette_[16] = {};
+  std::optional<PalettePairs> colours_;  // palette_'s colours, made when first needed
   const uint8_t* shownPlane_ = nullptr;  // which page was taken last
   std::vector<uint32_t> argb_;
 };
