@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/title_screen.h"
-#include "capture/video_encoder.h"
+#include "capture/video_options.h"
 
 namespace xmas {
 
@@ -111,6 +111,11 @@ std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
     return usageError(e.what());
   }
+  // A build without a part refuses what only that part can do, naming the build option.
+  if (!XMAS_HAS_WINDOW && !line.headlessMode)
+    return usageError("this build has no window (XMAS_WINDOW=OFF): run it with --headless");
+  if (!XMAS_HAS_VIDEO && !line.videoPath.empty())
+    return usageError("--video needs a build with XMAS_VIDEO=ON (libav*); this one has none");
   try {
     for (const std::string& shot : shots) headless.shots.push_back(parseShotSpec(shot));
     if (!clock.empty()) headless.clock = parseClock(clock);

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "capture/video_options.h"
 #include "platform/platform.h"
 
 namespace xmas {
@@ -25,11 +26,6 @@ struct VideoSettings {
   int64_t lengthMilliseconds = 0;  // the expected length, for the progress bar
   bool progress = false;           // a progress bar on stderr while encoding
 };
-
-// "WxH": 4:3, even, at least 160x120 and at most 7680x5760; UsageError otherwise.
-void parseVideoSize(std::string_view text, int& width, int& height);
-// UsageError unless the name ends in .mp4 or .webm.
-void checkVideoName(const std::filesystem::path& path);
 
 class VideoEncoder {
  public:
