@@ -1,7 +1,20 @@
 #pragma once
 // The card without a window or a sound device: a virtual clock that advances 1 ms per idle(),
 // scripted input, and the screen, the speaker and the card's events written to files. Every
-// run is a pure function of its options and its script: no threads, no wall clock.
+// run is a pure function of its options and its script: no threads, no wall clock. Side by
+// side with the other backends:
+//   display      none shown; the shown page is read for --shot (at a card time or the end of a
+//                snow pass) and for --video frames
+//   pointer      the input script's moves, presses and clicks through the pointer driver;
+//                --no-mouse: no driver. Not: a cursor
+//   keys         the input script's keys, as the PC's character and scan codes
+//   sound        none played; the speaker rendered to --wav and the video's sound track
+//   tick         synchronous, whenever the virtual clock passes a tick boundary
+//   full screen  none
+//   text screen  kept, written by --text-dump at the end
+//   waiting      idle() is 1 ms of card time; --until ends the run there
+//   outputs      --shot, --wav, --tone-log, --trace (card times), --text-dump, --video
+//   no display   needs none
 
 #include <cstdint>
 #include <deque>

@@ -7,12 +7,14 @@
 //                shows while the driver's show count says so. Not: moving the system cursor
 //                (function 4 moves the driver's position only)
 //   keys         the window's character codes and scan codes; F11 stays the browser's
-//   sound, tick  a WebAudio ScriptProcessorNode on the main thread renders the speaker and runs
-//                the player ticks sample-exact, as the window's audio callback does; the music
-//                goes on in a hidden tab
+//   sound        a WebAudio ScriptProcessorNode on the main thread renders the speaker; the
+//                music goes on in a hidden tab
+//   tick         in that node's callback, sample-exact, as the window's audio callback does
 //   full screen  the browser's F11, Alt+Enter, and a button in the letterbox
 //   text screen  in the page, as coloured text, when the card leaves its graphics mode
+//   waiting      idle() yields to the browser for a millisecond (ASYNCIFY)
 //   outputs      none: no files, no command line; card events go to the page for its tests
+//   no display   needs none: a page always has one
 // The card flow runs under ASYNCIFY: idle() yields to the browser, whose events (input, audio,
 // timers) are handled only then.
 
