@@ -110,6 +110,58 @@ void BM_BaselineMemcpyOfTheSnowPassOutput(benchmark::State& state) {
 }
 BENCHMARK(BM_BaselineMemcpyOfTheSnowPassOutput);
 
+// The same with the caches cold, as in a window whose picture the X server reads between
+// passes: each iteration scales into another of eight pictures (40 MB in all), and its
+// baseline copies the same runs into the same pictures.
+constexpr int COLD_PICTURES = 8;
+
+void BM_SharpScaleSnowPassCold1280x960(benchmark::State& state) {
+  const std::vector<uint32_t> page = testPage();
+  std::vector<std::vector<uint32_t>> outs(COLD_PICTURES, std::vector<uint32_t>(OUT_W * OUT_H));
+  xmas::SharpScaler scaler;
+  scaler.resize({OUT_W, OUT_H});
+  const xmas::PageChanges changes = snowPass();
+  size_t next = 0;
+  for (auto _ : state) {
+    std::vector<uint32_t>& out = outs[next++ % COLD_PICTURES];
+    scaler.scaleChanged(page.data(), changes, out.data(), OUT_W * 4);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_SharpScaleSnowPassCold1280x960);
+
+void BM_BaselineMemcpyOfTheSnowPassOutputCold(benchmark::State& state) {
+  const std::vector<uint32_t> page = testPage();
+  std::vector<uint32_t> probe(OUT_W * OUT_H, 0);
+  xmas::SharpScaler scaler;
+  scaler.resize({OUT_W, OUT_H});
+  scaler.scaleChanged(page.data(), snowPass(), probe.data(), OUT_W * 4);
+  struct Run {
+    size_t at, length;
+  };
+  std::vector<Run> runs;
+  for (size_t i = 0; i < probe.size(); ++i) {
+    if ((probe[i] >> 24) == 0) continue;
+    if (!runs.empty() && runs.back().at + runs.back().length == i && i % OUT_W != 0) {
+      ++runs.back().length;
+    } else {
+      runs.push_back({i, 1});
+    }
+  }
+  const std::vector<uint32_t> from(probe.size(), 0xFF123456u);
+  std::vector<std::vector<uint32_t>> outs(COLD_PICTURES, std::vector<uint32_t>(OUT_W * OUT_H));
+  size_t next = 0;
+  for (auto _ : state) {
+    std::vector<uint32_t>& out = outs[next++ % COLD_PICTURES];
+    for (const Run& r : runs)
+      std::memcpy(out.data() + r.at, from.data() + r.at, r.length * sizeof(uint32_t));
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_BaselineMemcpyOfTheSnowPassOutputCold);
+
 void BM_BaselineMemcpyOfTheOutput(benchmark::State& state) {
   std::vector<uint32_t> from(OUT_W * OUT_H, 0xFF123456u);
   std::vector<uint32_t> out(OUT_W * OUT_H);

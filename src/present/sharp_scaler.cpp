@@ -10,6 +10,10 @@
 
 namespace xmas {
 
+namespace {
+constexpr int PREFETCH_ROWS = 3;
+}
+
 using scaler_kernels::blend;
 using scaler_kernels::fast::blendDoubleRow;
 using scaler_kernels::fast::blendRows;
@@ -124,16 +128,17 @@ ColumnSpan SharpScaler::outputColumns(ColumnSpan span) const {
   return x;
 }
 
-void SharpScaler::scaleSpan(const uint32_t* page, const Tap& t, ColumnSpan span, uint32_t* dst) {
+ColumnSpan SharpScaler::scaleSpan(const uint32_t* page, const Tap& t, ColumnSpan span,
+                                  uint32_t* dst) {
   const ColumnSpan x = outputColumns(span);
   if (t.weight == 0) {
     scaleRow(page + t.a * PAGE_WIDTH, dst, x.first, x.last);
-    return;
+    return x;
   }
   if (replicate_ == 2) {
     blendDoubleRow(page + t.a * PAGE_WIDTH, page + t.b * PAGE_WIDTH, dst, x.first / 2, x.last / 2,
                    static_cast<uint32_t>(t.weight));
-    return;
+    return x;
   }
   // Mixing the two page rows first and scaling the mix is the same filter, on fewer pixels.
   const int c0 = span.first == 0 ? 0 : span.first - 1;
@@ -141,13 +146,39 @@ void SharpScaler::scaleSpan(const uint32_t* page, const Tap& t, ColumnSpan span,
   blendRows(page + t.a * PAGE_WIDTH + c0, page + t.b * PAGE_WIDTH + c0, mixedRow_.data() + c0,
             static_cast<size_t>(c1 - c0 + 1), static_cast<uint32_t>(t.weight));
   scaleRow(mixedRow_.data(), dst, x.first, x.last);
+  return x;
+}
+
+// The output lines and page lines a later row's spans reach, asked for ahead, so that their
+// cache misses overlap instead of each stalling the scaling in turn.
+void SharpScaler::prefetchRow(const uint32_t* page, const PageChanges& changes, int y,
+                              uint8_t* row) const {
+  const Tap& t = rows_[static_cast<size_t>(y)];
+  const auto each = [&](int pageRow) {
+    for (const ColumnSpan* s = changes.rowBegin(pageRow); s != changes.rowEnd(pageRow); ++s) {
+      const ColumnSpan x = outputColumns(*s);
+      for (int at = x.first * 4; at <= x.last * 4 + 3; at += 64) __builtin_prefetch(row + at, 1);
+      __builtin_prefetch(row + x.last * 4, 1);
+      const uint32_t* source = page + pageRow * PAGE_WIDTH;
+      __builtin_prefetch(source + s->first);
+      __builtin_prefetch(source + s->last);
+    }
+  };
+  each(t.a);
+  if (t.b != t.a) each(t.b);
 }
 
 std::vector<PixelRect> SharpScaler::scaleChanged(const uint32_t* page, const PageChanges& changes,
                                                  uint32_t* out, int pitch) {
   std::vector<PixelRect> bands;
   auto* row = reinterpret_cast<uint8_t*>(out);
+  for (int y = 0; y < PREFETCH_ROWS && y < size_.height; ++y)
+    prefetchRow(page, changes, y,
+                reinterpret_cast<uint8_t*>(out) + static_cast<ptrdiff_t>(y) * pitch);
   for (int y = 0; y < size_.height; ++y, row += pitch) {
+    if (y + PREFETCH_ROWS < size_.height)
+      prefetchRow(page, changes, y + PREFETCH_ROWS,
+                  row + static_cast<ptrdiff_t>(PREFETCH_ROWS) * pitch);
     const Tap& t = rows_[static_cast<size_t>(y)];
     auto* dst = reinterpret_cast<uint32_t*>(row);
     int x0 = INT32_MAX, x1 = -1;
@@ -155,13 +186,19 @@ std::vector<PixelRect> SharpScaler::scaleChanged(const uint32_t* page, const Pag
     const ColumnSpan* end = changes.rowEnd(t.a);
     if (t.weight != 0 && t.b != t.a) {
       // A blended row is reached by the changes of both its page rows: their union.
-      mergeRuns(begin, end, changes.rowBegin(t.b), changes.rowEnd(t.b), merged_);
-      begin = merged_.data();
-      end = begin + merged_.size();
+      const ColumnSpan* otherBegin = changes.rowBegin(t.b);
+      const ColumnSpan* otherEnd = changes.rowEnd(t.b);
+      if (begin == end) {
+        begin = otherBegin;
+        end = otherEnd;
+      } else if (otherBegin != otherEnd) {
+        mergeRuns(begin, end, otherBegin, otherEnd, merged_);
+        begin = merged_.data();
+        end = begin + merged_.size();
+      }
     }
     for (const ColumnSpan* s = begin; s != end; ++s) {
-      scaleSpan(page, t, *s, dst);
-      const ColumnSpan x = outputColumns(*s);
+      const ColumnSpan x = scaleSpan(page, t, *s, dst);
       x0 = std::min(x0, x.first);
       x1 = std::max(x1, x.last);
     }

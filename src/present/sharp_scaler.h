@@ -40,7 +40,9 @@ class SharpScaler {
   // Output columns for page columns span.first..span.last of output row y; false when the
   // picture is narrower than the page and the span may fall between output columns.
   ColumnSpan outputColumns(ColumnSpan span) const;
-  void scaleSpan(const uint32_t* page, const Tap& row, ColumnSpan span, uint32_t* out);
+  // Returns the output columns written.
+  ColumnSpan scaleSpan(const uint32_t* page, const Tap& row, ColumnSpan span, uint32_t* out);
+  void prefetchRow(const uint32_t* page, const PageChanges& changes, int y, uint8_t* row) const;
 
   PixelSize size_{};
   // Per output column: the left page column and the right one's weight (the right one is the
