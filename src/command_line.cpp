@@ -82,7 +82,7 @@ std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line) {
 
   app.add_flag("--fullscreen", window.fullscreen, "start full screen");
   app.add_option("--fps", card.passesPerSecond, "snow passes per second (0 = unpaced)")
-      ->check(CLI::Range(0, 1000));
+      ->check(CLI::Range(0, CardOptions::MAX_PASSES_PER_SECOND));
   app.add_flag("--mute", window.mute, "no sound; the music still runs");
   app.add_option("--picture", line.picture, "another picture file than xmas.ddr");
   app.add_option("--greeting", card.greeting,

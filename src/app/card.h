@@ -32,9 +32,10 @@ struct RandomSequence {
 
 struct CardOptions {
   std::string picturePath = "xmas.ddr";
-  int passesPerSecond = 30;  // 0: unpaced
-  std::string greeting;      // the title's first line; empty for "Merry Christmas"
-  std::string from;          // the title's second line; empty for "From Velmontra Labs!"
+  int passesPerSecond = 30;  // 0: unpaced, up to MAX_PASSES_PER_SECOND
+  static constexpr int MAX_PASSES_PER_SECOND = 1000;
+  std::string greeting;  // the title's first line; empty for "Merry Christmas"
+  std::string from;      // the title's second line; empty for "From Velmontra Labs!"
 };
 
 struct Card {
