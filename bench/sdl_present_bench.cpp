@@ -60,6 +60,34 @@ xmas::PageChanges snowPass() {
   return changes;
 }
 
+// The output pixels the scaler writes for a snow pass, found as those it makes opaque in a
+// transparent picture, as runs within rows.
+struct OutputRun {
+  size_t at, length;
+};
+std::vector<OutputRun> snowPassOutputRuns() {
+  const std::vector<uint32_t> page = testPage();
+  std::vector<uint32_t> probe(OUT_W * OUT_H, 0);
+  xmas::SharpScaler scaler;
+  scaler.resize({OUT_W, OUT_H});
+  scaler.scaleChanged(page.data(), snowPass(), probe.data(), OUT_W * 4);
+  std::vector<OutputRun> runs;
+  for (size_t i = 0; i < probe.size(); ++i) {
+    if ((probe[i] >> 24) == 0) continue;
+    if (!runs.empty() && runs.back().at + runs.back().length == i && i % OUT_W != 0) {
+      ++runs.back().length;
+    } else {
+      runs.push_back({i, 1});
+    }
+  }
+  return runs;
+}
+
+// A memcpy of those runs, in the same places.
+void copyRuns(const std::vector<OutputRun>& runs, const uint32_t* from, uint32_t* out) {
+  for (const OutputRun& r : runs) std::memcpy(out + r.at, from + r.at, r.length * sizeof(uint32_t));
+}
+
 // Only the snow pass's changes are scaled again.
 void BM_SharpScaleSnowPass1280x960(benchmark::State& state) {
   const std::vector<uint32_t> page = testPage();
@@ -76,35 +104,18 @@ void BM_SharpScaleSnowPass1280x960(benchmark::State& state) {
 }
 BENCHMARK(BM_SharpScaleSnowPass1280x960);
 
-// The baseline of the snow pass: a memcpy of exactly the output pixels the scaler writes for
-// it (found as those it makes opaque in a transparent picture), run by run, in the same places.
+// The baseline of the snow pass: a memcpy of exactly the output pixels the scaler writes.
 void BM_BaselineMemcpyOfTheSnowPassOutput(benchmark::State& state) {
-  const std::vector<uint32_t> page = testPage();
-  std::vector<uint32_t> out(OUT_W * OUT_H, 0);
-  xmas::SharpScaler scaler;
-  scaler.resize({OUT_W, OUT_H});
-  scaler.scaleChanged(page.data(), snowPass(), out.data(), OUT_W * 4);
-  struct Run {
-    size_t at, length;
-  };
-  std::vector<Run> runs;
-  size_t written = 0;
-  for (size_t i = 0; i < out.size(); ++i) {
-    if ((out[i] >> 24) == 0) continue;
-    ++written;
-    if (!runs.empty() && runs.back().at + runs.back().length == i && i % OUT_W != 0) {
-      ++runs.back().length;
-    } else {
-      runs.push_back({i, 1});
-    }
-  }
-  const std::vector<uint32_t> from(out.size(), 0xFF123456u);
+  const std::vector<OutputRun> runs = snowPassOutputRuns();
+  const std::vector<uint32_t> from(OUT_W * OUT_H, 0xFF123456u);
+  std::vector<uint32_t> out(OUT_W * OUT_H);
   for (auto _ : state) {
-    for (const Run& r : runs)
-      std::memcpy(out.data() + r.at, from.data() + r.at, r.length * sizeof(uint32_t));
+    copyRuns(runs, from.data(), out.data());
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
+  size_t written = 0;
+  for (const OutputRun& r : runs) written += r.length;
   state.counters["bytes"] = static_cast<double>(written * sizeof(uint32_t));
   state.counters["runs"] = static_cast<double>(runs.size());
 }
@@ -132,30 +143,13 @@ void BM_SharpScaleSnowPassCold1280x960(benchmark::State& state) {
 BENCHMARK(BM_SharpScaleSnowPassCold1280x960);
 
 void BM_BaselineMemcpyOfTheSnowPassOutputCold(benchmark::State& state) {
-  const std::vector<uint32_t> page = testPage();
-  std::vector<uint32_t> probe(OUT_W * OUT_H, 0);
-  xmas::SharpScaler scaler;
-  scaler.resize({OUT_W, OUT_H});
-  scaler.scaleChanged(page.data(), snowPass(), probe.data(), OUT_W * 4);
-  struct Run {
-    size_t at, length;
-  };
-  std::vector<Run> runs;
-  for (size_t i = 0; i < probe.size(); ++i) {
-    if ((probe[i] >> 24) == 0) continue;
-    if (!runs.empty() && runs.back().at + runs.back().length == i && i % OUT_W != 0) {
-      ++runs.back().length;
-    } else {
-      runs.push_back({i, 1});
-    }
-  }
-  const std::vector<uint32_t> from(probe.size(), 0xFF123456u);
+  const std::vector<OutputRun> runs = snowPassOutputRuns();
+  const std::vector<uint32_t> from(OUT_W * OUT_H, 0xFF123456u);
   std::vector<std::vector<uint32_t>> outs(COLD_PICTURES, std::vector<uint32_t>(OUT_W * OUT_H));
   size_t next = 0;
   for (auto _ : state) {
     std::vector<uint32_t>& out = outs[next++ % COLD_PICTURES];
-    for (const Run& r : runs)
-      std::memcpy(out.data() + r.at, from.data() + r.at, r.length * sizeof(uint32_t));
+    copyRuns(runs, from.data(), out.data());
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
