@@ -28,8 +28,8 @@ struct GoldenRun {
 };
 
 // The second phrase falls due at 6.586 s: in the menu loop in the second run, in the button
-// press (held from 6.4 s to 7 s, past its first 0.15 s) in the third, so that a step or idle taken out of either loop
-// moves it.
+// press in the third (held from 6.4 s to 7 s, past its first 0.15 s), so that a step or idle
+// taken out of either loop moves it.
 const GoldenRun GOLDEN_RUNS[] = {
     {"untouched", "", 20, "804373dbc2714fe83782f6f888ad099884365b60f8741784b3c95183770f0423",
      "f39e6b4c9c40deecb909bba391ac8036c995adc0aeec815a67c9282e3655fd20",
