@@ -7,14 +7,17 @@
 #include <string_view>
 
 #include "backends/sdl/window_icon.h"
+#include "common/errors.h"
 #include "machine/page_pixels.h"
 
 namespace xmas {
 
 namespace {
 
+// The window system answered but gives no window: a device this machine lacks, not a fault of
+// the card's or of how it was run.
 [[noreturn]] void failSdl(const char* what) {
-  throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
+  throw MissingSupport(std::string(what) + ": " + SDL_GetError());
 }
 
 std::chrono::steady_clock::duration framePeriodOf(SDL_Window* window) {

@@ -28,7 +28,7 @@ constexpr const char* WINDOW_TITLE = "Merry Christmas";
 
 class CardWindow {
  public:
-  // Opens the window; std::runtime_error with SDL's reason when it cannot.
+  // Opens the window; MissingSupport with SDL's reason when it cannot.
   explicit CardWindow(bool fullscreen);
   ~CardWindow();
   CardWindow(const CardWindow&) = delete;
