@@ -17,7 +17,6 @@ extern "C" {
 
 #include "common/errors.h"
 #include "io/output_file.h"
-#include "machine/page_pixels.h"
 #include "machine/speaker_synth.h"
 #include "present/change_finder.h"
 #include "present/sharp_scaler.h"

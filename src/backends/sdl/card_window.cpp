@@ -8,7 +8,6 @@
 
 #include "backends/sdl/window_icon.h"
 #include "common/errors.h"
-#include "machine/page_pixels.h"
 
 namespace xmas {
 
