@@ -27,36 +27,6 @@ void enterCardMode(Surface& surface) {
   resetDrawPen(surface);  // also puts the current point at the page centre
 }
 
-// Rows below the page are never read, so only the used part of each plane moves.
-void copyWholePage(const Page& from, Page& to) {
-  for (int p = 0; p < PLANE_COUNT; ++p) {
-    std::memcpy(to.planes[p].data(), from.planes[p].data(), PLANE_USED_BYTES);
-  }
-  to.damage.markAll();
-}
-
-// Since the pages were last made equal, they can differ only where either was written: the
-// snow's copy of the picture over last pass's flakes moves a few hundred bytes, not 112 000.
-// Only bytes that really change count as damage.
-void copyWrittenBytes(const Page& from, Page& to) {
-  for (int y = 0; y < PAGE_HEIGHT; ++y) {
-    if (!from.sinceCopy.rowTouched(y) && !to.sinceCopy.rowTouched(y)) continue;
-    const auto each = [&](int first, int last) {
-      for (int k = first; k <= last; ++k) {
-        const size_t at = static_cast<size_t>(y * PLANE_STRIDE + k);
-        uint8_t differs = 0;
-        for (int p = 0; p < PLANE_COUNT; ++p) {
-          differs |= static_cast<uint8_t>(to.planes[p][at] ^ from.planes[p][at]);
-          to.planes[p][at] = from.planes[p][at];
-        }
-        if (differs != 0) to.damage.markByte(y, k);
-      }
-    };
-    from.sinceCopy.forEachRun(y, each);
-    to.sinceCopy.forEachRun(y, each);
-  }
-}
-
 }  // namespace
 
 void setCardScreen(Surface& surface, int16_t activePage, int16_t visualPage) {
@@ -119,11 +89,15 @@ void copyPage(Surface& surface, int16_t source, int16_t destination) {
   if (source == destination) return;
   Page& from = surface.pages[static_cast<size_t>(source)];
   Page& to = surface.pages[static_cast<size_t>(destination)];
-  if (from.sinceCopy.all() || to.sinceCopy.all()) {
-    copyWholePage(from, to);
-  } else {
-    copyWrittenBytes(from, to);
+  // Rows below the page are never read, so only the used part of each plane moves.
+  for (int p = 0; p < PLANE_COUNT; ++p) {
+    std::memcpy(to.planes[p].data(), from.planes[p].data(), PLANE_USED_BYTES);
   }
+  // Since the pages were last made equal they can differ only where either was written: the
+  // snow's copy of the picture over last pass's flakes changes a few hundred bytes, and a
+  // presenter looks at just those (and finds which of them really changed).
+  to.damage.add(from.sinceCopy);
+  to.damage.add(to.sinceCopy);
   from.sinceCopy.clear();
   to.sinceCopy.clear();
 }

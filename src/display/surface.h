@@ -30,9 +30,8 @@ constexpr std::array<uint8_t, 16> DEFAULT_PALETTE = {
 enum class ScreenMode { Text, Card };
 
 // Every write to the planes marks the bytes it wrote, twice: in `damage`, which a presenter
-// takes to redraw only those, and in `sinceCopy`, which lets copyPage move only the bytes in
-// which the two pages can differ. A write that does not mark them may stay off the screen and
-// survive a copy.
+// takes to redraw only those, and in `sinceCopy`, which tells copyPage the bytes in which the
+// two pages can differ. A write that does not mark them may stay off the screen.
 struct Page {
   std::array<std::array<uint8_t, PLANE_BYTES>, PLANE_COUNT> planes{};
   PageDamage damage;

@@ -32,6 +32,12 @@ class PageDamage {
   }
   // The whole page: cleared, copied onto or entered anew.
   void markAll() { all_ = true; }
+  // Everything the other record marks, marked here too.
+  void add(const PageDamage& other) {
+    all_ = all_ || other.all_;
+    for (size_t y = 0; y < rows_.size(); ++y)
+      for (size_t w = 0; w < rows_[y].size(); ++w) rows_[y][w] |= other.rows_[y][w];
+  }
 
   bool all() const { return all_; }
   bool rowTouched(int row) const {
