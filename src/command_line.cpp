@@ -89,6 +89,12 @@ std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line) {
                  "the title's first line instead of \"Merry Christmas\"");
   app.add_option("--from", card.from,
                  "the title's second line instead of \"From Velmontra Labs!\"");
+  double titleSeconds = 0;
+  CLI::Option* titleSecondsOption =
+      app.add_option("--title-seconds", titleSeconds,
+                     "how long the title stays at least, 0..60 (default 5 with --greeting or "
+                     "--from, else the card's own timing)")
+          ->check(CLI::Range(0.0, 60.0));
   app.add_flag("--headless", line.headlessMode,
                "no window and no sound device: a virtual clock, scripted input, file outputs");
   app.add_option("--until", headless.until, "headless: end after T seconds of card time")
@@ -121,6 +127,7 @@ std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line) {
     for (const std::string& shot : shots) headless.shots.push_back(parseShotSpec(shot));
     if (!clock.empty()) headless.clock = parseClock(clock);
     checkTitleLines(card);
+    if (titleSecondsOption->count() > 0) card.titleSeconds = static_cast<float>(titleSeconds);
     if (!line.videoPath.empty()) {
       if (!line.headlessMode) throw UsageError("--video needs --headless");
       checkVideoName(line.videoPath);
