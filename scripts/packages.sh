@@ -5,7 +5,8 @@
 RUN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libpng-dev libsndfile1-dev libcli11-dev
-  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libstb-dev libwebp-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
+  libjpeg62-turbo-dev libgif-dev libwebp-dev libheif-dev liblcms2-dev zlib1g-dev
 )
 WEB_PACKAGES=(emscripten)
 TEST_PACKAGES=(
@@ -15,6 +16,7 @@ TEST_PACKAGES=(
   xvfb xdotool imagemagick x11-utils openbox aubio-tools sox
   desktop-file-utils appstream lintian man-db groff-base
   ffmpeg
+  libheif-examples libavif-bin mate-backgrounds
 )
 
 # Installs whichever of the named packages are missing, through sudo when not root.

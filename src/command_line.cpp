@@ -110,7 +110,16 @@ std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line) {
   app.add_option("--clock", clock, "headless: time of day at start, HH:MM:SS.cc");
   app.add_option("--video", line.videoPath,
                  "headless: the run as .mp4 (H.264 + AAC) or .webm (VP9 + Opus)");
-  app.add_option("--video-size", videoSize, "headless: the video's size, 4:3 (default 960x720)");
+  app.add_option("--video-size", videoSize,
+                 "headless: the video's size, 320x240 to 3840x2160 (default 960x720); other "
+                 "shapes than 4:3 show the card on black bars");
+  app.add_option("--video-fps", line.videoFps,
+                 "headless: the video's frames per second, 1..60 (default 30); the snow keeps "
+                 "--fps")
+      ->check(CLI::Range(1, MOST_VIDEO_FPS));
+  std::string videoQuality = "standard";
+  app.add_option("--video-quality", videoQuality,
+                 "headless: small, standard (the default) or high: smaller files or sharper");
 
   try {
     app.parse(argc, argv);
@@ -132,11 +141,14 @@ std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line) {
       if (!line.headlessMode) throw UsageError("--video needs --headless");
       checkVideoName(line.videoPath);
       parseVideoSize(videoSize, line.videoWidth, line.videoHeight);
+      line.videoQuality = parseVideoQuality(videoQuality);
       if (card.passesPerSecond < 1) throw UsageError("--video needs --fps from 1");
     }
   } catch (const std::exception& e) {
     return usageError(e.what());
   }
+  // Headless, muting silences what the run records: the WAV and the video's sound.
+  headless.mute = window.mute;
   return std::nullopt;
 }
 

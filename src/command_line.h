@@ -7,6 +7,7 @@
 #include "app/card.h"
 #include "backends/headless/headless_platform.h"
 #include "backends/sdl/sdl_platform.h"
+#include "capture/video_options.h"
 
 namespace xmas {
 
@@ -17,8 +18,10 @@ struct CommandLine {
   bool headlessMode = false;
   std::string picture;    // empty: look for the default picture
   std::string videoPath;  // empty: no video
-  int videoWidth = 960;   // 4:3
+  int videoWidth = 960;   // letterboxed when not 4:3
   int videoHeight = 720;
+  int videoFps = 30;  // the video's frames per second; the snow keeps --fps
+  VideoQuality videoQuality = VideoQuality::Standard;
 };
 
 // Reads argv into `line`. Returns the status to end with at once: 0 after --help or --version

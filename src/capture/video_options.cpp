@@ -4,9 +4,8 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
-
-#include "common/errors.h"
 
 namespace xmas {
 
@@ -27,7 +26,7 @@ bool isMp4Name(const std::filesystem::path& path) {
 
 void parseVideoSize(std::string_view text, int& width, int& height) {
   const auto bad = [&](const std::string& why) {
-    return UsageError("--video-size \"" + std::string(text) + "\": " + why);
+    return std::invalid_argument("--video-size \"" + std::string(text) + "\": " + why);
   };
   const size_t x = text.find('x');
   if (x == std::string_view::npos) throw bad("wants WxH, as 960x720");
@@ -38,17 +37,27 @@ void parseVideoSize(std::string_view text, int& width, int& height) {
   };
   if (!number(text.substr(0, x), w) || !number(text.substr(x + 1), h))
     throw bad("wants WxH, as 960x720");
-  if (int64_t{w} * 3 != int64_t{h} * 4) throw bad("the card is 4:3, as 640x480 or 960x720");
-  if (h % 2 != 0) throw bad("both sides must be even (a multiple of 8x6)");
-  if (w < 160 || w > 7680) throw bad("from 160x120 to 7680x5760");
+  if (w % 2 != 0 || h % 2 != 0) throw bad("both sides must be even");
+  const int longer = std::max(w, h), shorter = std::min(w, h);
+  if (longer < LEAST_VIDEO_WIDTH || shorter < LEAST_VIDEO_HEIGHT || longer > MOST_VIDEO_WIDTH ||
+      shorter > MOST_VIDEO_HEIGHT)
+    throw bad("from 320x240 to 3840x2160, or the same turned (1080x1920)");
   width = w;
   height = h;
 }
 
+VideoQuality parseVideoQuality(std::string_view text) {
+  if (text == "small") return VideoQuality::Small;
+  if (text == "standard") return VideoQuality::Standard;
+  if (text == "high") return VideoQuality::High;
+  throw std::invalid_argument("--video-quality \"" + std::string(text) +
+                              "\": small, standard or high");
+}
+
 void checkVideoName(const std::filesystem::path& path) {
   if (!endsWith(path, ".mp4") && !endsWith(path, ".webm"))
-    throw UsageError("--video \"" + path.string() +
-                     "\": the name ends in .mp4 (H.264 + AAC) or .webm (VP9 + Opus)");
+    throw std::invalid_argument("--video \"" + path.string() +
+                                "\": the name ends in .mp4 (H.264 + AAC) or .webm (VP9 + Opus)");
 }
 
 }  // namespace xmas
