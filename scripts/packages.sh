@@ -8,9 +8,9 @@ RUN_PACKAGES=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libjpeg62-turbo-dev libgif-dev libwebp-dev libheif-dev liblcms2-dev zlib1g-dev
 )
-WEB_PACKAGES=(emscripten)
+WEB_PACKAGES=(emscripten python3)
 TEST_PACKAGES=(
-  "${WEB_PACKAGES[@]}" chromium python3 python3-websocket
+  "${WEB_PACKAGES[@]}" chromium firefox-esr python3 python3-websocket
   libgtest-dev libgmock-dev libbenchmark-dev
   clang clang-format libclang-rt-14-dev
   xvfb xdotool imagemagick x11-utils openbox aubio-tools sox
