@@ -33,7 +33,7 @@ void BM_SharpScale1280x960(benchmark::State& state) {
   xmas::SharpScaler scaler;
   scaler.resize({OUT_W, OUT_H});
   for (auto _ : state) {
-    scaler.scale(page.data(), nullptr, out.data(), OUT_W * 4);
+    scaler.scale(page.data(), out.data(), OUT_W * 4);
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
@@ -41,13 +41,8 @@ void BM_SharpScale1280x960(benchmark::State& state) {
 BENCHMARK(BM_SharpScale1280x960);
 
 // One snow pass's worth of change: 200 flakes, each a 2 x 2 block erased and one drawn a few
-// rows lower, as runs of eight-pixel bytes; only those are scaled again.
-void BM_SharpScaleSnowPass1280x960(benchmark::State& state) {
-  const std::vector<uint32_t> page = testPage();
-  std::vector<uint32_t> out(OUT_W * OUT_H);
-  xmas::SharpScaler scaler;
-  scaler.resize({OUT_W, OUT_H});
-  scaler.scale(page.data(), nullptr, out.data(), OUT_W * 4);
+// rows lower, as runs of eight-pixel bytes.
+xmas::PageChanges snowPass() {
   std::vector<std::vector<int>> columnsByRow(xmas::PAGE_HEIGHT);
   uint32_t seed = 99;
   for (int flake = 0; flake < 200; ++flake) {
@@ -62,6 +57,45 @@ void BM_SharpScaleSnowPass1280x960(benchmark::State& state) {
     std::sort(xs.begin(), xs.end());
     for (const int x : xs) changes.add(y, {x / 8 * 8, (x + 1) / 8 * 8 + 7});
   }
+  return changes;
+}
+
+// The output pixels the scaler writes for a snow pass, found as those it makes opaque in a
+// transparent picture, as runs within rows.
+struct OutputRun {
+  size_t at, length;
+};
+std::vector<OutputRun> snowPassOutputRuns() {
+  const std::vector<uint32_t> page = testPage();
+  std::vector<uint32_t> probe(OUT_W * OUT_H, 0);
+  xmas::SharpScaler scaler;
+  scaler.resize({OUT_W, OUT_H});
+  scaler.scaleChanged(page.data(), snowPass(), probe.data(), OUT_W * 4);
+  std::vector<OutputRun> runs;
+  for (size_t i = 0; i < probe.size(); ++i) {
+    if ((probe[i] >> 24) == 0) continue;
+    if (!runs.empty() && runs.back().at + runs.back().length == i && i % OUT_W != 0) {
+      ++runs.back().length;
+    } else {
+      runs.push_back({i, 1});
+    }
+  }
+  return runs;
+}
+
+// A memcpy of those runs, in the same places.
+void copyRuns(const std::vector<OutputRun>& runs, const uint32_t* from, uint32_t* out) {
+  for (const OutputRun& r : runs) std::memcpy(out + r.at, from + r.at, r.length * sizeof(uint32_t));
+}
+
+// Only the snow pass's changes are scaled again.
+void BM_SharpScaleSnowPass1280x960(benchmark::State& state) {
+  const std::vector<uint32_t> page = testPage();
+  std::vector<uint32_t> out(OUT_W * OUT_H);
+  xmas::SharpScaler scaler;
+  scaler.resize({OUT_W, OUT_H});
+  scaler.scale(page.data(), out.data(), OUT_W * 4);
+  const xmas::PageChanges changes = snowPass();
   for (auto _ : state) {
     scaler.scaleChanged(page.data(), changes, out.data(), OUT_W * 4);
     benchmark::DoNotOptimize(out.data());
@@ -69,6 +103,58 @@ void BM_SharpScaleSnowPass1280x960(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SharpScaleSnowPass1280x960);
+
+// The baseline of the snow pass: a memcpy of exactly the output pixels the scaler writes.
+void BM_BaselineMemcpyOfTheSnowPassOutput(benchmark::State& state) {
+  const std::vector<OutputRun> runs = snowPassOutputRuns();
+  const std::vector<uint32_t> from(OUT_W * OUT_H, 0xFF123456u);
+  std::vector<uint32_t> out(OUT_W * OUT_H);
+  for (auto _ : state) {
+    copyRuns(runs, from.data(), out.data());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  size_t written = 0;
+  for (const OutputRun& r : runs) written += r.length;
+  state.counters["bytes"] = static_cast<double>(written * sizeof(uint32_t));
+  state.counters["runs"] = static_cast<double>(runs.size());
+}
+BENCHMARK(BM_BaselineMemcpyOfTheSnowPassOutput);
+
+// The same with the caches cold, as in a window whose picture the X server reads between
+// passes: each iteration scales into another of eight pictures (40 MB in all), and its
+// baseline copies the same runs into the same pictures.
+constexpr int COLD_PICTURES = 8;
+
+void BM_SharpScaleSnowPassCold1280x960(benchmark::State& state) {
+  const std::vector<uint32_t> page = testPage();
+  std::vector<std::vector<uint32_t>> outs(COLD_PICTURES, std::vector<uint32_t>(OUT_W * OUT_H));
+  xmas::SharpScaler scaler;
+  scaler.resize({OUT_W, OUT_H});
+  const xmas::PageChanges changes = snowPass();
+  size_t next = 0;
+  for (auto _ : state) {
+    std::vector<uint32_t>& out = outs[next++ % COLD_PICTURES];
+    scaler.scaleChanged(page.data(), changes, out.data(), OUT_W * 4);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_SharpScaleSnowPassCold1280x960);
+
+void BM_BaselineMemcpyOfTheSnowPassOutputCold(benchmark::State& state) {
+  const std::vector<OutputRun> runs = snowPassOutputRuns();
+  const std::vector<uint32_t> from(OUT_W * OUT_H, 0xFF123456u);
+  std::vector<std::vector<uint32_t>> outs(COLD_PICTURES, std::vector<uint32_t>(OUT_W * OUT_H));
+  size_t next = 0;
+  for (auto _ : state) {
+    std::vector<uint32_t>& out = outs[next++ % COLD_PICTURES];
+    copyRuns(runs, from.data(), out.data());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_BaselineMemcpyOfTheSnowPassOutputCold);
 
 void BM_BaselineMemcpyOfTheOutput(benchmark::State& state) {
   std::vector<uint32_t> from(OUT_W * OUT_H, 0xFF123456u);

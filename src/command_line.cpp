@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/title_screen.h"
-#include "capture/video_encoder.h"
+#include "capture/video_options.h"
 
 namespace xmas {
 
@@ -24,17 +24,21 @@ The picture is xmas.ddr, looked for in the current folder, then beside the progr
 ../share/xmascard/ from the program's real location, then in )" XMAS_DATA_DIR R"(.
 
 Exit status: 0 at a normal end (EXIT PROGRAM, window closed, --until reached);
-2 for a usage error or an output that cannot be written; 130 or 143 after SIGINT or SIGTERM;
-otherwise the number of the card's fatal error (53 when the picture file is missing).)";
+2 for a usage error or an output that cannot be written; 69 when this machine lacks what the
+run needs (a video encoder, a window); 130 or 143 after SIGINT or SIGTERM; otherwise the number of the
+card's fatal error (53 when the picture file is missing).)";
 
-// Seconds of card time up to a thousand million (about 32 years), said as a range when out of it.
-constexpr double MAX_CARD_SECONDS = 1e9;
+// Card seconds as the headless card takes them, said as a range when out of it.
 const CLI::Validator CARD_SECONDS(
     [](std::string& text) -> std::string {
       char* end = nullptr;
       const double seconds = std::strtod(text.c_str(), &end);
-      if (text.empty() || *end != '\0' || !(seconds >= 0 && seconds <= MAX_CARD_SECONDS))
-        return "wants seconds in 0..1000000000, not " + text;
+      if (text.empty() || *end != '\0') return "wants seconds of card time, not " + text;
+      try {
+        checkUntil(seconds);
+      } catch (const UsageError& e) {
+        return e.what();
+      }
       return {};
     },
     "SECONDS");
@@ -42,8 +46,7 @@ const CLI::Validator CARD_SECONDS(
 // Exactly HH:MM:SS.cc, two digits each: no signs, blanks or short fields.
 TimeOfDay parseClock(const std::string& text) {
   const auto bad = [&text] {
-    return std::invalid_argument("--clock wants HH:MM:SS.cc, two digits each, not \"" + text +
-                                 "\"");
+    return UsageError("--clock wants HH:MM:SS.cc, two digits each, not \"" + text + "\"");
   };
   if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') throw bad();
   const auto field = [&](size_t at) {
@@ -52,10 +55,10 @@ TimeOfDay parseClock(const std::string& text) {
     if (tens < '0' || tens > '9' || ones < '0' || ones > '9') throw bad();
     return static_cast<unsigned>((tens - '0') * 10 + (ones - '0'));
   };
-  const unsigned h = field(0), m = field(3), sec = field(6), c = field(9);
-  if (h > 23 || m > 59 || sec > 59) throw bad();
-  return {static_cast<uint8_t>(h), static_cast<uint8_t>(m), static_cast<uint8_t>(sec),
-          static_cast<uint8_t>(c)};
+  const TimeOfDay time{static_cast<uint8_t>(field(0)), static_cast<uint8_t>(field(3)),
+                       static_cast<uint8_t>(field(6)), static_cast<uint8_t>(field(9))};
+  checkClock(time);
+  return time;
 }
 
 int usageError(std::string message) {
@@ -79,7 +82,7 @@ std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line) {
 
   app.add_flag("--fullscreen", window.fullscreen, "start full screen");
   app.add_option("--fps", card.passesPerSecond, "snow passes per second (0 = unpaced)")
-      ->check(CLI::Range(0, 1000));
+      ->check(CLI::Range(0, CardOptions::MAX_PASSES_PER_SECOND));
   app.add_flag("--mute", window.mute, "no sound; the music still runs");
   app.add_option("--picture", line.picture, "another picture file than xmas.ddr");
   app.add_option("--greeting", card.greeting,
@@ -124,17 +127,22 @@ std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
     return usageError(e.what());
   }
+  // A build without a part refuses what only that part can do, naming the build option.
+  if (!XMAS_HAS_WINDOW && !line.headlessMode)
+    return usageError("this build has no window (XMAS_WINDOW=OFF): run it with --headless");
+  if (!XMAS_HAS_VIDEO && !line.videoPath.empty())
+    return usageError("--video needs a build with XMAS_VIDEO=ON (libav*); this one has none");
   try {
     for (const std::string& shot : shots) headless.shots.push_back(parseShotSpec(shot));
     if (!clock.empty()) headless.clock = parseClock(clock);
     checkTitleLines(card);
     if (titleSecondsOption->count() > 0) card.titleSeconds = static_cast<float>(titleSeconds);
     if (!line.videoPath.empty()) {
-      if (!line.headlessMode) throw std::invalid_argument("--video needs --headless");
+      if (!line.headlessMode) throw UsageError("--video needs --headless");
       checkVideoName(line.videoPath);
       parseVideoSize(videoSize, line.videoWidth, line.videoHeight);
       line.videoQuality = parseVideoQuality(videoQuality);
-      if (card.passesPerSecond < 1) throw std::invalid_argument("--video needs --fps from 1");
+      if (card.passesPerSecond < 1) throw UsageError("--video needs --fps from 1");
     }
   } catch (const std::exception& e) {
     return usageError(e.what());

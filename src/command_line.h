@@ -7,7 +7,7 @@
 #include "app/card.h"
 #include "backends/headless/headless_platform.h"
 #include "backends/sdl/sdl_platform.h"
-#include "capture/video_encoder.h"
+#include "capture/video_options.h"
 
 namespace xmas {
 

@@ -15,11 +15,15 @@
 #include "app/card.h"
 #include "app/startup.h"
 #include "backends/headless/headless_platform.h"
-#include "backends/sdl/sdl_platform.h"
-#include "capture/video_encoder.h"
 #include "command_line.h"
 #include "common/errors.h"
 #include "io/stop_signals.h"
+#if XMAS_HAS_WINDOW
+#include "backends/sdl/sdl_platform.h"
+#endif
+#if XMAS_HAS_VIDEO
+#include "capture/video_encoder.h"
+#endif
 
 namespace {
 
@@ -44,9 +48,10 @@ std::string findPicture() {
   return PICTURE_NAME;  // the loader reports it missing
 }
 
+#if XMAS_HAS_VIDEO
 // The video encoder, opened now so that a file that cannot be written stops the run before it
 // starts, and fed by the headless run.
-std::unique_ptr<xmas::VideoEncoder> recordVideo(xmas::CommandLine& line) {
+std::shared_ptr<void> recordVideo(xmas::CommandLine& line) {
   xmas::VideoSettings settings;
   settings.path = line.videoPath;
   settings.width = line.videoWidth;
@@ -67,6 +72,7 @@ std::unique_ptr<xmas::VideoEncoder> recordVideo(xmas::CommandLine& line) {
   };
   return encoder;
 }
+#endif
 
 }  // namespace
 
@@ -74,7 +80,7 @@ int main(int argc, char** argv) {
   xmas::CommandLine line;
   if (const auto status = xmas::parseCommandLine(argc, argv, line)) return *status;
 
-  std::unique_ptr<xmas::VideoEncoder> video;
+  std::shared_ptr<void> video;  // the encoder, kept until the run ends
   try {
     line.card.picturePath = line.picture.empty() ? findPicture() : line.picture;
     // SIGINT, SIGTERM and SIGHUP are noted, and the run ends where the card next waits or
@@ -82,13 +88,20 @@ int main(int argc, char** argv) {
     xmas::installStopSignals();
     std::unique_ptr<xmas::Platform> platform;
     if (line.headlessMode) {
+#if XMAS_HAS_VIDEO
       if (!line.videoPath.empty()) video = recordVideo(line);
+#endif
       platform = xmas::makeHeadlessPlatform(line.headless);
     } else {
+#if XMAS_HAS_WINDOW
       line.window.tracePath = line.headless.tracePath;
       platform = xmas::makeSdlPlatform(line.window);
+#endif
     }
     return xmas::runCardToEnd(*platform, line.card);
+  } catch (const xmas::HostError& e) {
+    std::fprintf(stderr, "xmascard: %s\n", e.what());
+    return e.exitStatus();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "xmascard: %s\n", e.what());
     return 2;

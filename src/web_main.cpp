@@ -26,7 +26,8 @@ constexpr const char* FETCHED_PICTURE = "/xmas.ddr";
 int passesPerSecond(const std::string& text, int fallback) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || value < 0 || value > 1000) {
+  if (error != std::errc{} || end != text.data() + text.size() || value < 0 ||
+      value > xmas::CardOptions::MAX_PASSES_PER_SECOND) {
     if (!text.empty())
       std::fprintf(stderr, "xmascard: fps wants 0..1000, not \"%s\"\n", text.c_str());
     return fallback;

@@ -33,8 +33,9 @@ struct RandomSequence {
 
 struct CardOptions {
   std::string picturePath = "xmas.ddr";
-  int passesPerSecond = 30;  // 0: unpaced
-  std::string greeting;      // the title's first line in UTF-8; empty for "Merry Christmas"
+  int passesPerSecond = 30;  // 0: unpaced, up to MAX_PASSES_PER_SECOND
+  static constexpr int MAX_PASSES_PER_SECOND = 1000;
+  std::string greeting;  // the title's first line in UTF-8; empty for "Merry Christmas"
   // The title's second line in UTF-8; empty for "From Velmontra Labs!", or for no second line
   // when there is a greeting.
   std::string from;
@@ -57,7 +58,6 @@ struct Card {
   CarolSequence carols;
   RandomSequence random;
   FlakeTable flakes{};
-  std::string mouseCode;
   int16_t referenceX = 0;  // the pointer position against which movement is detected
   int16_t referenceY = 0;
   int32_t passNumber = 0;

@@ -55,7 +55,9 @@ void endProgram(Card& card) {
 }
 
 void runCard(Card& card) {
-  card.mouseCode = buildMouseCode();
+  // The routine is converted as the card converts it (a bad value would stop the card here),
+  // though the pointer service needs no machine code of its own.
+  buildMouseCode();
   if (mouseReset(card.platform) != -1) showNoMouseScreen(card);
   showTitleScreen(card);
   startSnowAndMusic(card);

@@ -13,8 +13,6 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
-#include <cctype>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -28,9 +26,10 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "common/errors.h"
 #include "io/output_file.h"
-#include "machine/page_pixels.h"
 #include "machine/speaker_synth.h"
+#include "present/change_finder.h"
 #include "present/sharp_scaler.h"
 
 namespace xmas {
@@ -44,13 +43,6 @@ std::string avError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, text, sizeof text);
   return text;
-}
-
-bool endsWith(const std::filesystem::path& path, std::string_view suffix) {
-  std::string name = path.filename().string();
-  std::transform(name.begin(), name.end(), name.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return name.size() > suffix.size() && name.ends_with(suffix);
 }
 
 std::string clockText(double seconds) {
@@ -96,36 +88,6 @@ using Packet = std::unique_ptr<AVPacket, PacketFree>;
 
 }  // namespace
 
-void parseVideoSize(std::string_view text, int& width, int& height) {
-  const auto bad = [&](const std::string& why) {
-    return std::invalid_argument("--video-size \"" + std::string(text) + "\": " + why);
-  };
-  const size_t x = text.find('x');
-  if (x == std::string_view::npos) throw bad("wants WxH, as 960x720");
-  int w = 0, h = 0;
-  const auto number = [](std::string_view digits, int& value) {
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    return !digits.empty() && ec == std::errc() && end == digits.data() + digits.size();
-  };
-  if (!number(text.substr(0, x), w) || !number(text.substr(x + 1), h))
-    throw bad("wants WxH, as 960x720");
-  if (w % 2 != 0 || h % 2 != 0) throw bad("both sides must be even");
-  const int longer = std::max(w, h), shorter = std::min(w, h);
-  if (longer < LEAST_VIDEO_WIDTH || shorter < LEAST_VIDEO_HEIGHT || longer > MOST_VIDEO_WIDTH ||
-      shorter > MOST_VIDEO_HEIGHT)
-    throw bad("from 320x240 to 3840x2160, or the same turned (1080x1920)");
-  width = w;
-  height = h;
-}
-
-VideoQuality parseVideoQuality(std::string_view text) {
-  if (text == "small") return VideoQuality::Small;
-  if (text == "standard") return VideoQuality::Standard;
-  if (text == "high") return VideoQuality::High;
-  throw std::invalid_argument("--video-quality \"" + std::string(text) +
-                              "\": small, standard or high");
-}
-
 std::string progressLine(double done, double elapsedSeconds, bool last, int columns) {
   // The first frames carry the encoders' start and the first keyframe: the time left is said
   // once a second of work and a few percent show the pace.
@@ -148,12 +110,6 @@ std::string progressLine(double done, double elapsedSeconds, bool last, int colu
   return line + tail;
 }
 
-void checkVideoName(const std::filesystem::path& path) {
-  if (!endsWith(path, ".mp4") && !endsWith(path, ".webm"))
-    throw std::invalid_argument("--video \"" + path.string() +
-                                "\": the name ends in .mp4 (H.264 + AAC) or .webm (VP9 + Opus)");
-}
-
 struct VideoEncoder::Impl {
   VideoSettings settings;
   OutputFile file;
@@ -168,8 +124,8 @@ struct VideoEncoder::Impl {
   bool headerWritten = false;
 
   SharpScaler scaler;
-  PixelRect picturePlace;                    // the 4:3 picture in the frame, black bars around it
-  std::vector<uint32_t> page, previousPage;  // 640 x 350 ARGB
+  PixelRect picturePlace;  // the 4:3 picture in the frame, black bars around it
+  ChangeFinder page;       // what the card drew since the last frame
   bool havePrevious = false;
   bool pictureBlack = false;
   std::vector<uint32_t> scaled;  // width x height ARGB
@@ -214,13 +170,19 @@ struct VideoEncoder::Impl {
                              avError(code));
   }
 
+  // This libavcodec was built without the encoder: no fault of the run's, nor of the card's.
+  [[noreturn]] void missing(const char* encoder) const {
+    throw MissingSupport("video " + settings.path.string() + ": this libavcodec has no " + encoder +
+                         " encoder");
+  }
+
   void check(int code, const char* what) const {
     if (code < 0) fail(what, code);
   }
 
   void open() {
     av_log_set_level(AV_LOG_ERROR);  // the encoders' statistics are not the card's to print
-    const bool mp4 = endsWith(settings.path, ".mp4");
+    const bool mp4 = isMp4Name(settings.path);
     check(avformat_alloc_output_context2(&format, nullptr, mp4 ? "mp4" : "webm", nullptr),
           "the container");
     openVideo(mp4 ? "libx264" : "libvpx-vp9");
@@ -273,7 +235,7 @@ struct VideoEncoder::Impl {
 
   void openVideo(const char* name) {
     const AVCodec* codec = avcodec_find_encoder_by_name(name);
-    if (!codec) fail(std::string("no ") + name + " encoder", AVERROR_ENCODER_NOT_FOUND);
+    if (!codec) missing(name);
     video.reset(avcodec_alloc_context3(codec));
     AVCodecContext* c = video.get();
     c->width = settings.width;
@@ -314,14 +276,12 @@ struct VideoEncoder::Impl {
     if (!toYuv) fail("the colour converter", AVERROR(EINVAL));
     picturePlace = letterbox(c->width, c->height);
     scaler.resize({picturePlace.width, picturePlace.height});
-    page.assign(static_cast<size_t>(PAGE_WIDTH) * PAGE_HEIGHT, 0);
-    previousPage = page;
     scaled.assign(static_cast<size_t>(c->width) * c->height, 0xFF000000u);
   }
 
   void openAudio(const char* name) {
     const AVCodec* codec = avcodec_find_encoder_by_name(name);
-    if (!codec) fail(std::string("no ") + name + " encoder", AVERROR_ENCODER_NOT_FOUND);
+    if (!codec) missing(name);
     audio.reset(avcodec_alloc_context3(codec));
     AVCodecContext* c = audio.get();
     c->sample_rate = SAMPLE_RATE;
@@ -431,14 +391,12 @@ struct VideoEncoder::Impl {
       pictureBlack = true;
       havePrevious = false;
     } else {
-      pageToArgb(*view, page.data());
       // The scaler redraws only what changed since the page it last drew; an unchanged page
       // is the picture already made.
-      if (!havePrevious || pictureBlack || page != previousPage) {
-        scaler.scale(page.data(), havePrevious && !pictureBlack ? previousPage.data() : nullptr,
-                     scaledPicture(), settings.width * 4);
+      const PageChanges& changes = page.take(*view, !havePrevious || pictureBlack);
+      if (!changes.empty()) {
+        scaler.scaleChanged(page.argb(), changes, scaledPicture(), settings.width * 4);
         convert(false);
-        std::swap(page, previousPage);
         havePrevious = true;
       }
       pictureBlack = false;

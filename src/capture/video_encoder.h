@@ -16,13 +16,10 @@
 #include <string>
 #include <string_view>
 
+#include "capture/video_options.h"
 #include "platform/platform.h"
 
 namespace xmas {
-
-// small: about half the bytes, the dithering a little softened; high: about twice, for a
-// large screen.
-enum class VideoQuality { Small, Standard, High };
 
 struct VideoSettings {
   std::filesystem::path path;  // .mp4 or .webm
@@ -34,26 +31,16 @@ struct VideoSettings {
   bool progress = false;           // a progress bar on stderr while encoding
 };
 
-constexpr int LEAST_VIDEO_WIDTH = 320, LEAST_VIDEO_HEIGHT = 240;
-constexpr int MOST_VIDEO_WIDTH = 3840, MOST_VIDEO_HEIGHT = 2160;  // either way round
-constexpr int MOST_VIDEO_FPS = 60;
-
-// "WxH": both even, each side 240..3840, at most 3840x2160 or 2160x3840, at least 320x240 or
-// 240x320 (what H.264's levels and phones take); std::invalid_argument otherwise.
-void parseVideoSize(std::string_view text, int& width, int& height);
-// "small", "standard" or "high"; std::invalid_argument otherwise.
-VideoQuality parseVideoQuality(std::string_view text);
 // The progress bar's line for a terminal `columns` wide, at most columns - 1 characters where
 // the numbers fit: the bar, the percentage, the time so far and the time left ("-:--" until
 // the pace shows).
 std::string progressLine(double done, double elapsedSeconds, bool last, int columns);
-// std::invalid_argument unless the name ends in .mp4 or .webm.
-void checkVideoName(const std::filesystem::path& path);
 
 class VideoEncoder {
  public:
   // Opens the codecs and the file under its temporary name: OutputError when the file cannot
-  // be written, std::runtime_error when the codecs cannot be opened.
+  // be written, MissingSupport when libavcodec lacks an encoder, std::runtime_error when
+  // the codecs cannot be opened.
   explicit VideoEncoder(const VideoSettings& settings);
   ~VideoEncoder();
   VideoEncoder(const VideoEncoder&) = delete;

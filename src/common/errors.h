@@ -1,8 +1,13 @@
 #pragma once
-// Run-time errors of the card: a number and a fixed message, thrown where the fault is found.
+// The program's errors, by layer, each ending the program with its own status:
+//   the card's own      CardError (a numbered fault: its number) and ProgramExit (a normal end)
+//   the run's host      UsageError: a bad option or script, an output that cannot be written (2)
+//   the machine         MissingSupport: a codec or device this build or machine lacks (69)
+// Thrown where the fault is found; main turns each into its status.
 
 #include <cstdint>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -68,6 +73,37 @@ class CardError : public std::exception {
 // window, the end of a headless run). main catches it and returns the status.
 struct ProgramExit {
   int status = 0;
+};
+
+constexpr int USAGE_STATUS = 2;
+// EX_UNAVAILABLE of sysexits.h: apart from the usage errors' 2 and every card error's number.
+constexpr int MISSING_SUPPORT_STATUS = 69;
+
+// An error of the run around the card, with the status the program ends with; what() is the
+// one line to print after "xmascard: ".
+class HostError : public std::runtime_error {
+ public:
+  HostError(const std::string& message, int status)
+      : std::runtime_error(message), status_(status) {}
+  int exitStatus() const { return status_; }
+
+ private:
+  int status_;
+};
+
+// What the user asked cannot be done as asked: a bad option or input script, an output that
+// cannot be written.
+class UsageError : public HostError {
+ public:
+  explicit UsageError(const std::string& message) : HostError(message, USAGE_STATUS) {}
+};
+
+// Something the run needs is not here: an encoder missing from libavcodec, a window system or
+// video support this build was made without.
+class MissingSupport : public HostError {
+ public:
+  explicit MissingSupport(const std::string& message)
+      : HostError(message, MISSING_SUPPORT_STATUS) {}
 };
 
 }  // namespace xmas

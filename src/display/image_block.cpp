@@ -10,7 +10,7 @@ namespace xmas {
 
 namespace {
 
-constexpr int HEADER_BYTES = 4;
+constexpr int HEADER_BYTES = BLOCK_HEADER_BYTES;
 constexpr int MAX_ROW_BYTES = PLANE_STRIDE + 1;
 
 // Byte i of a buffer of words: the low half of word i / 2 for even i, the high half for odd.
@@ -42,10 +42,6 @@ int64_t bufferBytes(size_t words) {
 
 int64_t planeRowBytes(int64_t width) {
   return (width + 7) / 8;
-}
-
-int64_t blockBytes(int64_t width, int64_t height) {
-  return HEADER_BYTES + height * PLANE_COUNT * planeRowBytes(width);
 }
 
 // Byte k of a plane row of the page, 0 off the page.
@@ -144,6 +140,7 @@ void putRows(Page& page, int32_t x, int32_t y, int32_t width, int32_t height,
       uint8_t* pageRow = page.planes[p].data() + (y + r) * PLANE_STRIDE;
       combineRow<Action>(pageRow, bits, at);
     }
+    page.markWritten(y + r, at.firstByte, at.lastByte);
   }
 }
 
@@ -167,7 +164,7 @@ void captureBlock(Surface& surface, int16_t x1, int16_t y1, int16_t x2, int16_t 
   const int32_t top = std::min(y1, y2);
   const int32_t width = std::abs(int32_t{x2} - x1) + 1;
   const int32_t height = std::abs(int32_t{y2} - y1) + 1;
-  if (bufferBytes(buffer.size()) < blockBytes(width, height)) {
+  if (bufferBytes(buffer.size()) < blockSizeBytes(width, height)) {
     raise(ErrorCode::SubscriptOutOfRange);
   }
   setBlockByte(buffer, 0, static_cast<uint8_t>(width));
@@ -207,7 +204,7 @@ void putBlock(Surface& surface, int16_t x, int16_t y, std::span<const uint16_t> 
   }
   if (action < PUT_OR || action > PUT_XOR) raise(ErrorCode::IllegalFunctionCall);
   // A header that claims more rows than the buffer holds would read past its end.
-  if (bufferBytes(buffer.size()) < blockBytes(width, height)) {
+  if (bufferBytes(buffer.size()) < blockSizeBytes(width, height)) {
     raise(ErrorCode::SubscriptOutOfRange);
   }
   Page& page = surface.active();

@@ -18,8 +18,11 @@ enum PutAction : int16_t {
   PUT_XOR = 4,
 };
 
-constexpr int32_t blockSizeBytes(int32_t w, int32_t h) {
-  return 4 + h * 4 * ((w + 7) / 8);
+// The bytes a block of w x h pixels takes: the header, then each row's four plane rows. In 64
+// bits, as a header may claim 65535 x 65535.
+constexpr int BLOCK_HEADER_BYTES = 4;
+constexpr int64_t blockSizeBytes(int64_t w, int64_t h) {
+  return BLOCK_HEADER_BYTES + h * PLANE_COUNT * ((w + 7) / 8);
 }
 
 // "Subscript out of range" when the buffer is too small. Pixels off the page read as 0.

@@ -46,6 +46,7 @@ void plot(Page& page, int32_t x, int32_t y, uint8_t colour) {
     const auto set = static_cast<uint8_t>(-((colour >> p) & 1));
     byte = static_cast<uint8_t>((byte & ~mask) | (mask & set));
   }
+  page.markWritten(y, x / 8);
 }
 
 uint8_t pixelAt(const Page& page, int32_t x, int32_t y) {
@@ -78,6 +79,7 @@ void fillSpan(Page& page, int32_t left, int32_t right, int32_t y, uint8_t colour
     std::fill(row + firstByte + 1, row + lastByte, bits);
     put(lastByte, lastMask);
   }
+  page.markWritten(y, firstByte, lastByte);
 }
 
 struct WidePoint {

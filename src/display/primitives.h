@@ -32,6 +32,7 @@ inline void setPixel(Surface& surface, int16_t x, int16_t y, int16_t colour) {
     byte = ((c >> p) & 1) != 0 ? static_cast<uint8_t>(byte | mask)
                                : static_cast<uint8_t>(byte & ~mask);
   }
+  page.markWritten(y, x / 8);
 }
 // The colour index 0..15 of the active page's pixel, or -1 off the page.
 int16_t getPixel(const Surface& surface, int16_t x, int16_t y);

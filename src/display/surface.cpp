@@ -14,6 +14,7 @@ bool isPageNumber(int16_t page) {
 
 void clearPage(Page& page) {
   for (auto& plane : page.planes) std::memset(plane.data(), 0, plane.size());
+  page.markAllWritten();
 }
 
 void enterCardMode(Surface& surface) {
@@ -86,12 +87,19 @@ void clearScreen(Surface& surface) {
 void copyPage(Surface& surface, int16_t source, int16_t destination) {
   if (!isPageNumber(source) || !isPageNumber(destination)) raise(ErrorCode::IllegalFunctionCall);
   if (source == destination) return;
-  const Page& from = surface.pages[static_cast<size_t>(source)];
+  Page& from = surface.pages[static_cast<size_t>(source)];
   Page& to = surface.pages[static_cast<size_t>(destination)];
   // Rows below the page are never read, so only the used part of each plane moves.
   for (int p = 0; p < PLANE_COUNT; ++p) {
     std::memcpy(to.planes[p].data(), from.planes[p].data(), PLANE_USED_BYTES);
   }
+  // Since the pages were last made equal they can differ only where either was written: the
+  // snow's copy of the picture over last pass's flakes changes a few hundred bytes, and a
+  // presenter looks at just those (and finds which of them really changed).
+  to.damage.add(from.sinceCopy);
+  to.damage.add(to.sinceCopy);
+  from.sinceCopy.clear();
+  to.sinceCopy.clear();
 }
 
 void presentDisplay(Surface& surface) {
@@ -105,6 +113,7 @@ void presentDisplay(Surface& surface) {
   const Page& shown = surface.pages[surface.visualPage];
   for (int p = 0; p < PLANE_COUNT; ++p) view.planes[p] = shown.planes[p].data();
   view.palette = surface.palette.data();
+  view.damage = &surface.pages[surface.visualPage].damage;
   surface.platform->showCard(view);
 }
 

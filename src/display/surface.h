@@ -9,6 +9,7 @@
 
 #include "display/draw_pen.h"
 #include "display/text_screen.h"
+#include "machine/page_damage.h"
 #include "platform/platform.h"
 
 namespace xmas {
@@ -28,8 +29,26 @@ constexpr std::array<uint8_t, 16> DEFAULT_PALETTE = {
 
 enum class ScreenMode { Text, Card };
 
+// Every write to the planes marks the bytes it wrote, twice: in `damage`, which a presenter
+// takes to redraw only those, and in `sinceCopy`, which tells copyPage the bytes in which the
+// two pages can differ. A write that does not mark them may stay off the screen.
 struct Page {
   std::array<std::array<uint8_t, PLANE_BYTES>, PLANE_COUNT> planes{};
+  PageDamage damage;
+  PageDamage sinceCopy;  // since the two pages were last made equal by copyPage
+
+  void markWritten(int row, int byteColumn) {
+    damage.markByte(row, byteColumn);
+    sinceCopy.markByte(row, byteColumn);
+  }
+  void markWritten(int row, int firstByte, int lastByte) {
+    damage.markBytes(row, firstByte, lastByte);
+    sinceCopy.markBytes(row, firstByte, lastByte);
+  }
+  void markAllWritten() {
+    damage.markAll();
+    sinceCopy.markAll();
+  }
 };
 
 struct Surface {

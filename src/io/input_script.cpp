@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/errors.h"
 #include "machine/pc_keys.h"
 #include "platform/platform.h"
 
@@ -133,7 +134,7 @@ class LineParser {
 
  private:
   [[noreturn]] void fail(const std::string& why) const {
-    throw std::runtime_error(std::string(name_) + ":" + std::to_string(number_) + ": " + why);
+    throw UsageError(std::string(name_) + ":" + std::to_string(number_) + ": " + why);
   }
 
   void wantArguments(size_t n) const {
@@ -214,7 +215,7 @@ std::vector<ScriptEvent> parseInputScript(std::string_view text, std::string_vie
 
 std::vector<ScriptEvent> readInputScript(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read the input script " + path);
+  if (!in) throw UsageError("cannot read the input script " + path);
   std::ostringstream text;
   text << in.rdbuf();
   return parseInputScript(text.str(), path);

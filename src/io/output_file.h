@@ -11,12 +11,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/errors.h"
+
 namespace xmas {
 
 // A file that cannot be written: the message names the file and the system's reason.
-class OutputError : public std::runtime_error {
+class OutputError : public UsageError {
  public:
-  using std::runtime_error::runtime_error;
+  using UsageError::UsageError;
 };
 
 class OutputFile {

@@ -1,11 +1,9 @@
 #pragma once
-// The text formats the headless card writes.
+// The text screen as a file: the headless card's --text-dump.
 
-#include <cstdint>
 #include <string>
 
-#include "io/card_trace.h"  // the trace lines, shared with the window
-#include "platform/platform.h"
+#include "machine/machine_shape.h"
 
 namespace xmas {
 

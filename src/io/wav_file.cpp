@@ -41,19 +41,6 @@ class SoundFile {
 
 }  // namespace
 
-void writeWavMono16(const std::string& path, int sampleRate, std::span<const int16_t> samples) {
-  SF_INFO info{};
-  info.samplerate = sampleRate;
-  info.channels = 1;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SoundFile file(path, SFM_WRITE, info);
-  if (!file.get()) fail("cannot write", path, nullptr);
-  const auto count = static_cast<sf_count_t>(samples.size());
-  if (sf_write_short(file.get(), samples.data(), count) != count)
-    fail("cannot write", path, file.get());
-  if (file.close() != 0) throw std::runtime_error("cannot write " + path + ": close failed");
-}
-
 struct WavStream::State {
   OutputFile file;
   SNDFILE* sound = nullptr;

@@ -10,8 +10,6 @@
 
 namespace xmas {
 
-void writeWavMono16(const std::string& path, int sampleRate, std::span<const int16_t> samples);
-
 // A mono 16-bit WAV written as the samples come, under a temporary name until finish() renames
 // it into place. The header is rewritten after every write, so that the file is a true WAV of
 // what it holds at every moment. Failures throw OutputError naming the file and the reason;

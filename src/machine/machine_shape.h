@@ -17,12 +17,17 @@ constexpr int PLANE_USED_BYTES = PLANE_STRIDE * PAGE_HEIGHT;
 // apart, unlike 32768, do not all fall into the same cache sets.
 constexpr int PLANE_BYTES = PLANE_USED_BYTES;
 
+class PageDamage;
+
 // What the display shows in the card mode: the visual page's four planes and the 16-entry
 // palette of 6-bit colour values. The pointers stay valid, and the platform reads the live
-// memory whenever it presents, so drawing needs no notification.
+// memory whenever it presents, so drawing needs no notification. `damage` is the page's record
+// of the bytes written since a presenter last took it (present/change_finder.h reads and
+// clears it); null: unknown, every look is a new page.
 struct DisplayView {
   const uint8_t* planes[PLANE_COUNT] = {};
   const uint8_t* palette = nullptr;  // 16 entries
+  PageDamage* damage = nullptr;
 };
 
 // The 80 x 25 text screen: character and attribute byte per cell, row-major.

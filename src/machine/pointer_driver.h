@@ -24,7 +24,6 @@ class PointerDriver {
   int showCount() const { return showCount_; }  // visible at 0
   int x() const { return x_; }
   int y() const { return y_; }
-  uint16_t buttons() const { return buttons_; }  // held now
 
  private:
   bool present_;

@@ -13,6 +13,7 @@
 #include <streambuf>
 #include <string>
 
+#include "common/errors.h"
 #include "machine/machine_shape.h"
 
 namespace xmas {
@@ -38,10 +39,10 @@ struct PointerTarget {
 };
 
 // A file that cannot be opened for reading: what() is the system's reason.
-class InputFileError : public std::runtime_error {
+class InputFileError : public UsageError {
  public:
   InputFileError(const std::string& reason, bool folderMissing)
-      : std::runtime_error(reason), folderMissing_(folderMissing) {}
+      : UsageError(reason), folderMissing_(folderMissing) {}
   // The file's folder does not exist.
   bool folderMissing() const { return folderMissing_; }
 

@@ -5,110 +5,19 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "machine/machine_shape.h"
+#include "present/scaler_kernels.h"
 
 namespace xmas {
 
 namespace {
-
-// Each channel of x and y mixed, y weighing `weight` / 256.
-uint32_t blend(uint32_t x, uint32_t y, uint32_t weight) {
-  const uint32_t rb = ((x & 0xFF00FFu) * (256 - weight) + (y & 0xFF00FFu) * weight) >> 8;
-  const uint32_t g = ((x & 0x00FF00u) * (256 - weight) + (y & 0x00FF00u) * weight) >> 8;
-  return 0xFF000000u | (rb & 0xFF00FFu) | (g & 0x00FF00u);
+constexpr int PREFETCH_ROWS = 3;
 }
 
-#if defined(__SSE2__)
-
-// Four pixels of a and b mixed, each channel in a 16-bit lane: a * (256 - w) + b * w is at most
-// 255 * 256, so it never overflows the lane. The same sums as blend(), bit for bit.
-inline __m128i blend4(const uint32_t* a, const uint32_t* b, __m128i wa, __m128i wb) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
-  const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
-  const __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), wa),
-                                    _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), wb));
-  const __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), wa),
-                                     _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), wb));
-  return _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8));
-}
-
-// Two page rows mixed, four pixels at a time.
-void blendRows(const uint32_t* a, const uint32_t* b, uint32_t* out, size_t width, uint32_t weight) {
-  const __m128i wb = _mm_set1_epi16(static_cast<int16_t>(weight));
-  const __m128i wa = _mm_set1_epi16(static_cast<int16_t>(256 - weight));
-  size_t x = 0;
-  for (; x + 4 <= width; x += 4) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), blend4(a + x, b + x, wa, wb));
-  }
-  for (; x < width; ++x) out[x] = blend(a[x], b[x], weight);
-}
-
-// Each pixel twice: four page pixels become eight in two stores.
-void doubleRow(const uint32_t* page, uint32_t* out, int first, int last) {
-  int c = first;
-  for (; c + 4 <= last + 1; c += 4) {
-    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(page + c));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * c), _mm_unpacklo_epi32(p, p));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * c + 4), _mm_unpackhi_epi32(p, p));
-  }
-  for (; c <= last; ++c) out[2 * c] = out[2 * c + 1] = page[c];
-}
-
-// Two page rows mixed and each pixel doubled, columns first..last, without a mixed row between.
-void blendDoubleRow(const uint32_t* a, const uint32_t* b, uint32_t* out, int first, int last,
-                    uint32_t weight) {
-  const __m128i wb = _mm_set1_epi16(static_cast<int16_t>(weight));
-  const __m128i wa = _mm_set1_epi16(static_cast<int16_t>(256 - weight));
-  int c = first;
-  for (; c + 4 <= last + 1; c += 4) {
-    const __m128i p = blend4(a + c, b + c, wa, wb);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * c), _mm_unpacklo_epi32(p, p));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * c + 4), _mm_unpackhi_epi32(p, p));
-  }
-  for (; c <= last; ++c) out[2 * c] = out[2 * c + 1] = blend(a[c], b[c], weight);
-}
-
-#else
-
-// Two pixels at once: the channels spread to 16-bit lanes, where a product by at most 256
-// cannot reach the next lane. Alpha (0xFF in both) stays 0xFF.
-void blendRows(const uint32_t* a, const uint32_t* b, uint32_t* out, size_t width, uint32_t weight) {
-  constexpr uint64_t LANES = 0x00FF00FF00FF00FFull;
-  const uint64_t wb = weight;
-  const uint64_t wa = 256 - weight;
-  size_t x = 0;
-  for (; x + 2 <= width; x += 2) {
-    uint64_t pa, pb;
-    std::memcpy(&pa, a + x, 8);
-    std::memcpy(&pb, b + x, 8);
-    const uint64_t low = (((pa & LANES) * wa + (pb & LANES) * wb) >> 8) & LANES;
-    const uint64_t high = (((pa >> 8) & LANES) * wa + ((pb >> 8) & LANES) * wb) & ~LANES;
-    const uint64_t mixed = low | high;
-    std::memcpy(out + x, &mixed, 8);
-  }
-  for (; x < width; ++x) out[x] = blend(a[x], b[x], weight);
-}
-
-void doubleRow(const uint32_t* page, uint32_t* out, int first, int last) {
-  for (int c = first; c <= last; ++c) {
-    const uint64_t twice = uint64_t{page[c]} * 0x100000001ull;
-    std::memcpy(out + 2 * c, &twice, sizeof twice);
-  }
-}
-
-void blendDoubleRow(const uint32_t* a, const uint32_t* b, uint32_t* out, int first, int last,
-                    uint32_t weight) {
-  for (int c = first; c <= last; ++c) out[2 * c] = out[2 * c + 1] = blend(a[c], b[c], weight);
-}
-
-#endif
-
-}  // namespace
+using scaler_kernels::blend;
+using scaler_kernels::fast::blendDoubleRow;
+using scaler_kernels::fast::blendRows;
+using scaler_kernels::fast::doubleRow;
 
 // Output position o has its centre at prescaled position (o + 0.5) * prescaled / output - 0.5;
 // linear filtering mixes the two prescaled pixels around it, which are page pixels p / factor.
@@ -177,15 +86,6 @@ void SharpScaler::scaleRow(const uint32_t* pageRow, uint32_t* out, int x0, int x
 
 namespace {
 
-// The columns where two page rows differ.
-void findChange(const uint32_t* row, const uint32_t* before, int& first, int& last) {
-  first = 0;
-  while (first < PAGE_WIDTH && row[first] == before[first]) ++first;
-  last = PAGE_WIDTH - 1;
-  while (last > first && row[last] == before[last]) --last;
-  if (first == PAGE_WIDTH) last = -1;
-}
-
 // Two rows' runs, each ordered left to right, as one ordered list of disjoint runs.
 void mergeRuns(const ColumnSpan* a, const ColumnSpan* aEnd, const ColumnSpan* b,
                const ColumnSpan* bEnd, std::vector<ColumnSpan>& out) {
@@ -216,36 +116,9 @@ void addToBands(std::vector<PixelRect>& bands, int y, int x0, int x1) {
 
 }  // namespace
 
-void PageChanges::clear() {
-  spans_.clear();
-  rowStart_.resize(PAGE_HEIGHT + 1);
-  rowsDone_ = 0;
-}
-
-void PageChanges::all() {
-  clear();
-  for (int y = 0; y < PAGE_HEIGHT; ++y) add(y, {0, PAGE_WIDTH - 1});
-}
-
-void PageChanges::add(int row, ColumnSpan run) {
-  // Rows up to this one start where the runs end so far; later rows have none yet.
-  while (rowsDone_ <= row) rowStart_[static_cast<size_t>(rowsDone_++)] = spans_.size();
-  spans_.push_back(run);
-}
-
-std::vector<PixelRect> SharpScaler::scale(const uint32_t* page, const uint32_t* previous,
-                                          uint32_t* out, int pitch) {
-  if (!previous) {
-    changed_.all();
-    return scaleChanged(page, changed_, out, pitch);
-  }
-  changed_.clear();
-  for (int y = 0; y < PAGE_HEIGHT; ++y) {
-    ColumnSpan r;
-    findChange(page + y * PAGE_WIDTH, previous + y * PAGE_WIDTH, r.first, r.last);
-    if (r.first <= r.last) changed_.add(y, r);
-  }
-  return scaleChanged(page, changed_, out, pitch);
+void SharpScaler::scale(const uint32_t* page, uint32_t* out, int pitch) {
+  if (all_.empty()) all_.all();
+  scaleChanged(page, all_, out, pitch);
 }
 
 ColumnSpan SharpScaler::outputColumns(ColumnSpan span) const {
@@ -255,16 +128,17 @@ ColumnSpan SharpScaler::outputColumns(ColumnSpan span) const {
   return x;
 }
 
-void SharpScaler::scaleSpan(const uint32_t* page, const Tap& t, ColumnSpan span, uint32_t* dst) {
+ColumnSpan SharpScaler::scaleSpan(const uint32_t* page, const Tap& t, ColumnSpan span,
+                                  uint32_t* dst) {
   const ColumnSpan x = outputColumns(span);
   if (t.weight == 0) {
     scaleRow(page + t.a * PAGE_WIDTH, dst, x.first, x.last);
-    return;
+    return x;
   }
   if (replicate_ == 2) {
     blendDoubleRow(page + t.a * PAGE_WIDTH, page + t.b * PAGE_WIDTH, dst, x.first / 2, x.last / 2,
                    static_cast<uint32_t>(t.weight));
-    return;
+    return x;
   }
   // Mixing the two page rows first and scaling the mix is the same filter, on fewer pixels.
   const int c0 = span.first == 0 ? 0 : span.first - 1;
@@ -272,13 +146,39 @@ void SharpScaler::scaleSpan(const uint32_t* page, const Tap& t, ColumnSpan span,
   blendRows(page + t.a * PAGE_WIDTH + c0, page + t.b * PAGE_WIDTH + c0, mixedRow_.data() + c0,
             static_cast<size_t>(c1 - c0 + 1), static_cast<uint32_t>(t.weight));
   scaleRow(mixedRow_.data(), dst, x.first, x.last);
+  return x;
+}
+
+// The output lines and page lines a later row's spans reach, asked for ahead, so that their
+// cache misses overlap instead of each stalling the scaling in turn.
+void SharpScaler::prefetchRow(const uint32_t* page, const PageChanges& changes, int y,
+                              uint8_t* row) const {
+  const Tap& t = rows_[static_cast<size_t>(y)];
+  const auto each = [&](int pageRow) {
+    for (const ColumnSpan* s = changes.rowBegin(pageRow); s != changes.rowEnd(pageRow); ++s) {
+      const ColumnSpan x = outputColumns(*s);
+      for (int at = x.first * 4; at <= x.last * 4 + 3; at += 64) __builtin_prefetch(row + at, 1);
+      __builtin_prefetch(row + x.last * 4, 1);
+      const uint32_t* source = page + pageRow * PAGE_WIDTH;
+      __builtin_prefetch(source + s->first);
+      __builtin_prefetch(source + s->last);
+    }
+  };
+  each(t.a);
+  if (t.b != t.a) each(t.b);
 }
 
 std::vector<PixelRect> SharpScaler::scaleChanged(const uint32_t* page, const PageChanges& changes,
                                                  uint32_t* out, int pitch) {
   std::vector<PixelRect> bands;
   auto* row = reinterpret_cast<uint8_t*>(out);
+  for (int y = 0; y < PREFETCH_ROWS && y < size_.height; ++y)
+    prefetchRow(page, changes, y,
+                reinterpret_cast<uint8_t*>(out) + static_cast<ptrdiff_t>(y) * pitch);
   for (int y = 0; y < size_.height; ++y, row += pitch) {
+    if (y + PREFETCH_ROWS < size_.height)
+      prefetchRow(page, changes, y + PREFETCH_ROWS,
+                  row + static_cast<ptrdiff_t>(PREFETCH_ROWS) * pitch);
     const Tap& t = rows_[static_cast<size_t>(y)];
     auto* dst = reinterpret_cast<uint32_t*>(row);
     int x0 = INT32_MAX, x1 = -1;
@@ -286,13 +186,19 @@ std::vector<PixelRect> SharpScaler::scaleChanged(const uint32_t* page, const Pag
     const ColumnSpan* end = changes.rowEnd(t.a);
     if (t.weight != 0 && t.b != t.a) {
       // A blended row is reached by the changes of both its page rows: their union.
-      mergeRuns(begin, end, changes.rowBegin(t.b), changes.rowEnd(t.b), merged_);
-      begin = merged_.data();
-      end = begin + merged_.size();
+      const ColumnSpan* otherBegin = changes.rowBegin(t.b);
+      const ColumnSpan* otherEnd = changes.rowEnd(t.b);
+      if (begin == end) {
+        begin = otherBegin;
+        end = otherEnd;
+      } else if (otherBegin != otherEnd) {
+        mergeRuns(begin, end, otherBegin, otherEnd, merged_);
+        begin = merged_.data();
+        end = begin + merged_.size();
+      }
     }
     for (const ColumnSpan* s = begin; s != end; ++s) {
-      scaleSpan(page, t, *s, dst);
-      const ColumnSpan x = outputColumns(*s);
+      const ColumnSpan x = scaleSpan(page, t, *s, dst);
       x0 = std::min(x0, x.first);
       x1 = std::max(x1, x.last);
     }

@@ -8,38 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "present/change_finder.h"
 #include "present/window_geometry.h"
 
 namespace xmas {
-
-// The columns first..last of one page row; first > last: none.
-struct ColumnSpan {
-  int first = 0;
-  int last = -1;
-};
-
-// What changed on the page since it was last scaled: runs of columns, row by row. Snow
-// touches a few pixels in many rows, so a row keeps its runs apart instead of one span from
-// the first change to the last.
-class PageChanges {
- public:
-  PageChanges() { clear(); }
-  void clear();
-  void all();  // every column of every row
-  // Rows are added in order, each row's runs from left to right.
-  void add(int row, ColumnSpan run);
-  bool empty() const { return spans_.empty(); }
-  const ColumnSpan* rowBegin(int row) const { return spans_.data() + start(row); }
-  const ColumnSpan* rowEnd(int row) const { return spans_.data() + start(row + 1); }
-
- private:
-  std::size_t start(int row) const {
-    return row < rowsDone_ ? rowStart_[static_cast<size_t>(row)] : spans_.size();
-  }
-  std::vector<ColumnSpan> spans_;
-  std::vector<size_t> rowStart_;  // per row before rowsDone_: its first run in spans_
-  int rowsDone_ = 0;
-};
 
 class SharpScaler {
  public:
@@ -47,13 +19,10 @@ class SharpScaler {
   void resize(PixelSize picture);
   PixelSize size() const { return size_; }
 
-  // page: 640 x 350 ARGB pixels; out: size() pixels, rows `pitch` bytes apart. With the page
-  // scaled last time into the same memory as `previous`, only what the changes reach is
-  // scaled again; with null, all of it. Returns the bands of output rows written, in picture
-  // coordinates, consecutive rows merged.
-  std::vector<PixelRect> scale(const uint32_t* page, const uint32_t* previous, uint32_t* out,
-                               int pitch);
-  // The same with what changed already known.
+  // page: 640 x 350 ARGB pixels; out: size() pixels, rows `pitch` bytes apart: all of it.
+  void scale(const uint32_t* page, uint32_t* out, int pitch);
+  // Only what the changes reach, into the picture of the page before them. Returns the bands
+  // of output rows written, in picture coordinates, consecutive rows merged.
   std::vector<PixelRect> scaleChanged(const uint32_t* page, const PageChanges& changes,
                                       uint32_t* out, int pitch);
 
@@ -71,7 +40,9 @@ class SharpScaler {
   // Output columns for page columns span.first..span.last of output row y; false when the
   // picture is narrower than the page and the span may fall between output columns.
   ColumnSpan outputColumns(ColumnSpan span) const;
-  void scaleSpan(const uint32_t* page, const Tap& row, ColumnSpan span, uint32_t* out);
+  // Returns the output columns written.
+  ColumnSpan scaleSpan(const uint32_t* page, const Tap& row, ColumnSpan span, uint32_t* out);
+  void prefetchRow(const uint32_t* page, const PageChanges& changes, int y, uint8_t* row) const;
 
   PixelSize size_{};
   // Per output column: the left page column and the right one's weight (the right one is the
@@ -82,7 +53,7 @@ class SharpScaler {
   int replicate_ = 0;  // > 0: the width is this whole multiple of the page's, nothing to mix
   using Range = ColumnSpan;
   std::vector<Range> columnsOf_;  // per page column, the output columns it reaches
-  PageChanges changed_;
+  PageChanges all_;
   std::vector<ColumnSpan> merged_;  // the runs of a blended row's two page rows
   std::vector<uint32_t> mixedRow_;  // two page rows mixed, at the page's width
 };

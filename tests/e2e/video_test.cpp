@@ -66,7 +66,7 @@ std::vector<uint8_t> scaledShot(const fs::path& png, int width, int height) {
   SharpScaler scaler;
   scaler.resize({width, height});
   std::vector<uint32_t> out(static_cast<size_t>(width) * height);
-  scaler.scale(page.data(), nullptr, out.data(), width * 4);
+  scaler.scale(page.data(), out.data(), width * 4);
   std::vector<uint8_t> rgb;
   for (const uint32_t p : out)
     rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});

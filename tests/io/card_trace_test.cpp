@@ -18,6 +18,13 @@ std::string readAll(const std::filesystem::path& path) {
   return text.str();
 }
 
+TEST(CardTrace, TraceLinesCarryCardTimeWithThreeDecimals) {
+  EXPECT_EQ(traceLine(1234, CardEvent::SnowPass, 3), "1.234 pass 3");
+  EXPECT_EQ(traceLine(5, CardEvent::MenuOpened, 0), "0.005 menu");
+  EXPECT_EQ(traceLine(60000, CardEvent::MenuChoice, 2), "60.000 choice 2");
+  EXPECT_EQ(traceLine(999, CardEvent::PhraseStep, 279), "0.999 phrase 279");
+}
+
 TEST(CardTraceFile, AppearsWithEveryLineOnlyWhenCommitted) {
   const auto folder = std::filesystem::temp_directory_path() / "card_trace_test";
   std::filesystem::remove_all(folder);

@@ -32,6 +32,10 @@ TEST(PointerDriverPresses, AreReportedOnceEvenWhenReleasedBeforeTheRead) {
       {"two quick clicks between reads", "LlLl10"},
       {"left held, right tapped", "LRr311l0"},
       {"released without a press", "l0"},
+      // What a browser delivers within one yield of the card: press and release, then reads.
+      {"quick click read twice", "Ll100"},
+      {"quick click, pressed again before the read", "LlL11l0"},
+      {"quick click of each button in turn", "LlRr3Ll1Rr20"},
   };
   for (const Case& c : cases) {
     PointerDriver d(true);

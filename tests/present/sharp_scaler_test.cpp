@@ -27,7 +27,7 @@ std::vector<uint32_t> noisePage(uint32_t seed) {
 
 std::vector<uint32_t> scaled(SharpScaler& scaler, const std::vector<uint32_t>& page) {
   std::vector<uint32_t> out(static_cast<size_t>(scaler.size().width) * scaler.size().height);
-  scaler.scale(page.data(), nullptr, out.data(), scaler.size().width * 4);
+  scaler.scale(page.data(), out.data(), scaler.size().width * 4);
   return out;
 }
 
@@ -91,29 +91,6 @@ TEST(SharpScaler, OnePixelStaysSharp) {
     EXPECT_LE(full, 2 * 3) << px;
     EXPECT_LE(right - left + 1, 2 + 2 * 2) << px;  // one seam each side, 1.1 columns wide
     EXPECT_LE(bottom - top + 1, 3 + 2 * 2) << px;
-  }
-}
-
-TEST(SharpScaler, RedrawingOnlyChangesGivesTheWholePicture) {
-  for (const PixelSize size : {PixelSize{1280, 960}, PixelSize{1440, 1080}, PixelSize{1000, 750}}) {
-    SharpScaler scaler;
-    scaler.resize(size);
-    const std::vector<uint32_t> before = noisePage(7);
-    std::vector<uint32_t> after = before;
-    // A few flakes' worth of change, and one at each corner.
-    for (const int i :
-         {0, 639, 349 * 640, 349 * 640 + 639, 175 * 640 + 320, 10 * 640 + 11, 11 * 640 + 400})
-      after[static_cast<size_t>(i)] ^= 0x00FFFFFFu;
-    std::vector<uint32_t> out(static_cast<size_t>(size.width) * size.height);
-    scaler.scale(before.data(), nullptr, out.data(), size.width * 4);
-    const std::vector<PixelRect> bands =
-        scaler.scale(after.data(), before.data(), out.data(), size.width * 4);
-    EXPECT_EQ(out, scaled(scaler, after)) << size.width;
-    ASSERT_FALSE(bands.empty());
-    int64_t area = 0;
-    for (const PixelRect& b : bands) area += int64_t{b.width} * b.height;
-    EXPECT_LT(area, int64_t{size.width} * size.height / 2) << "redrew too much";
-    EXPECT_TRUE(scaler.scale(after.data(), after.data(), out.data(), size.width * 4).empty());
   }
 }
 

@@ -34,8 +34,8 @@ inline std::vector<uint8_t> shotInFrame(const RgbImage& shot, int width, int hei
   SharpScaler scaler;
   scaler.resize({place.width, place.height});
   std::vector<uint32_t> frame(size_t(width) * size_t(height), 0xFF000000u);
-  scaler.scale(page.data(), nullptr,
-               frame.data() + size_t(place.y) * size_t(width) + size_t(place.x), width * 4);
+  scaler.scale(page.data(), frame.data() + size_t(place.y) * size_t(width) + size_t(place.x),
+               width * 4);
   std::vector<uint8_t> rgb;
   rgb.reserve(frame.size() * 3);
   for (const uint32_t p : frame)

@@ -23,15 +23,11 @@ namespace {
 constexpr int64_t DAY_MS = 86400 * 1000;
 constexpr uint64_t FRAMES_PER_MS = AUDIO_SAMPLE_RATE / 1000;
 
-int64_t untilMilliseconds(double until) {
-  if (!std::isfinite(until) || until < 0 || until > 1e9)
-    throw std::runtime_error("--until wants a card time in seconds, not " + std::to_string(until));
-  return std::llround(until * 1000);
-}
+constexpr double MAX_UNTIL_SECONDS = 1e9;  // about 32 years of card time
 
-void checkClock(const TimeOfDay& t) {
-  if (t.hours > 23 || t.minutes > 59 || t.seconds > 59 || t.hundredths > 99)
-    throw std::runtime_error("--clock is not a time of day");
+int64_t untilMilliseconds(double until) {
+  checkUntil(until);
+  return std::llround(until * 1000);
 }
 
 void writeText(const std::string& path, const std::string& text) {
@@ -54,9 +50,19 @@ std::string shotName(const ShotSpec& shot) {
 
 }  // namespace
 
+void checkUntil(double seconds) {
+  if (!(seconds >= 0 && seconds <= MAX_UNTIL_SECONDS))
+    throw UsageError("--until wants seconds of card time from 0 to 1000000000");
+}
+
+void checkClock(const TimeOfDay& t) {
+  if (t.hours > 23 || t.minutes > 59 || t.seconds > 59 || t.hundredths > 99)
+    throw UsageError("--clock is not a time of day: HH:MM:SS.cc, HH up to 23, MM and SS to 59");
+}
+
 ShotSpec parseShotSpec(std::string_view text) {
   const auto bad = [&](const char* why) {
-    return std::runtime_error("--shot \"" + std::string(text) + "\": " + why);
+    return UsageError("--shot \"" + std::string(text) + "\": " + why);
   };
   const size_t equals = text.find('=');
   if (equals == std::string_view::npos) throw bad("wants WHEN=FILE.png");
@@ -90,7 +96,7 @@ HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
     return a.milliseconds < b.milliseconds;
   });
   toneLog_ = openOutput(options_.toneLogPath, "tick,counted,ticks,divisor\n");
-  trace_ = openOutput(options_.tracePath, "");
+  if (!options_.tracePath.empty()) trace_ = std::make_unique<CardTraceFile>(options_.tracePath);
   if (!options_.wavPath.empty())
     wav_ = std::make_unique<WavStream>(options_.wavPath, AUDIO_SAMPLE_RATE);
   if (wav_ || !options_.video.path.empty()) {
@@ -111,8 +117,8 @@ HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
   }
 }
 
-template <typename Write>
-void HeadlessPlatform::guarded(std::unique_ptr<OutputFile>& output, Write write) {
+template <typename Output, typename Write>
+void HeadlessPlatform::guarded(std::unique_ptr<Output>& output, Write write) {
   if (!output) return;
   try {
     write(*output);
@@ -314,8 +320,7 @@ void HeadlessPlatform::toneEntryTaken(bool counted, uint16_t ticks, uint16_t div
 }
 
 void HeadlessPlatform::cardEvent(CardEvent event, int value) {
-  guarded(trace_,
-          [&](OutputFile& out) { out.write(traceLine(milliseconds_, event, value) + "\n"); });
+  guarded(trace_, [&](CardTraceFile& trace) { trace.add(milliseconds_, event, value); });
   if (event != CardEvent::SnowPass) return;
   lastPass_ = std::max(lastPass_, value);
   for (const ShotSpec& shot : options_.shots)

@@ -1,7 +1,20 @@
 #pragma once
 // The card without a window or a sound device: a virtual clock that advances 1 ms per idle(),
 // scripted input, and the screen, the speaker and the card's events written to files. Every
-// run is a pure function of its options and its script: no threads, no wall clock.
+// run is a pure function of its options and its script: no threads, no wall clock. Side by
+// side with the other backends:
+//   display      none shown; the shown page is read for --shot (at a card time or the end of a
+//                snow pass) and for --video frames
+//   pointer      the input script's moves, presses and clicks through the pointer driver;
+//                --no-mouse: no driver. Not: a cursor
+//   keys         the input script's keys, as the PC's character and scan codes
+//   sound        none played; the speaker rendered to --wav and the video's sound track
+//   tick         synchronous, whenever the virtual clock passes a tick boundary
+//   full screen  none
+//   text screen  kept, written by --text-dump at the end
+//   waiting      idle() is 1 ms of card time; --until ends the run there
+//   outputs      --shot, --wav, --tone-log, --trace (card times), --text-dump, --video
+//   no display   needs none
 
 #include <cstdint>
 #include <deque>
@@ -13,6 +26,7 @@
 #include <vector>
 
 #include "capture/speaker_recorder.h"
+#include "io/card_trace.h"
 #include "io/input_script.h"
 #include "io/output_file.h"
 #include "io/wav_file.h"
@@ -28,8 +42,13 @@ struct ShotSpec {
   std::string path;
 };
 
-// "WHEN=FILE.png", WHEN in seconds ("2.5") or "pass:N"; std::runtime_error when malformed.
+// "WHEN=FILE.png", WHEN in seconds ("2.5") or "pass:N"; UsageError when malformed.
 ShotSpec parseShotSpec(std::string_view text);
+
+// The limits of --until and --clock, checked here alone (the command line and the platform
+// both ask): UsageError naming the option.
+void checkUntil(double seconds);
+void checkClock(const TimeOfDay& time);
 
 // A video made of the run: the shown page at every 1/fps s of card time, and the speaker's
 // samples as they are rendered, always up to the frame's time before the frame.
@@ -58,8 +77,8 @@ struct HeadlessOptions {
 // removed, the others are completed, and endProgram throws OutputError naming the file.
 class HeadlessPlatform final : public Platform {
  public:
-  // Reads the script and opens the outputs; std::runtime_error for a bad script line or
-  // option, OutputError for an output that cannot be created.
+  // Reads the script and opens the outputs; UsageError for a bad script line or option (an
+  // output that cannot be created is an OutputError, one of them).
   explicit HeadlessPlatform(HeadlessOptions options);
 
   void showCard(const DisplayView& view) override;
@@ -86,7 +105,6 @@ class HeadlessPlatform final : public Platform {
   int64_t cardMilliseconds() const { return milliseconds_; }
   uint64_t ticksPassed() const { return ticks_; }  // player ticks whose time has come
   int tickHoldDepth() const { return holdDepth_; }
-  const PointerDriver& pointer() const { return pointer_; }
 
  private:
   void runDueTicks();
@@ -100,8 +118,8 @@ class HeadlessPlatform final : public Platform {
   void warnOfShotsNotTaken() const;
   void writeOutputs();
   // Runs a write; a failure is kept (the first one only) and the output dropped.
-  template <typename Write>
-  void guarded(std::unique_ptr<OutputFile>& output, Write write);
+  template <typename Output, typename Write>
+  void guarded(std::unique_ptr<Output>& output, Write write);
   void stopOnFailure() const;
   // Feeds the video; a failure is kept like a failed write and the video dropped.
   template <typename Feed>
@@ -134,7 +152,7 @@ class HeadlessPlatform final : public Platform {
   std::unique_ptr<SpeakerRecorder> speaker_;  // only with a WAV or a video to write
   int64_t nextVideoFrame_ = 0;
   std::unique_ptr<OutputFile> toneLog_;
-  std::unique_ptr<OutputFile> trace_;
+  std::unique_ptr<CardTraceFile> trace_;
   std::string failure_;  // the first write that failed
   bool ended_ = false;
 };

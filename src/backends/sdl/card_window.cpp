@@ -2,23 +2,21 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "backends/sdl/window_icon.h"
-#include "machine/page_pixels.h"
+#include "common/errors.h"
 
 namespace xmas {
 
 namespace {
 
-constexpr size_t PALETTE_BYTES = 16;
-constexpr size_t SNAPSHOT_BYTES = size_t{PLANE_COUNT} * PLANE_USED_BYTES + PALETTE_BYTES;
-
+// The window system answered but gives no window: a device this machine lacks, not a fault of
+// the card's or of how it was run.
 [[noreturn]] void failSdl(const char* what) {
-  throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
+  throw MissingSupport(std::string(what) + ": " + SDL_GetError());
 }
 
 std::chrono::steady_clock::duration framePeriodOf(SDL_Window* window) {
@@ -63,7 +61,8 @@ bool isXrgb32(Uint32 format) {
 
 }  // namespace
 
-CardWindow::CardWindow(bool fullscreen) : shown_(SNAPSHOT_BYTES), argb_(PAGE_WIDTH * PAGE_HEIGHT) {
+CardWindow::CardWindow(bool fullscreen) {
+  everything_.all();
   const PixelSize size = startingSize();
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -112,7 +111,7 @@ CardWindow::~CardWindow() {
 
 void CardWindow::show(const DisplayView& view) {
   // The first picture goes up at the next look; later changes of page or palette are found
-  // by the comparison within a frame.
+  // by the change finder within a frame.
   if (!view_.palette) nextPresent_ = {};
   view_ = view;
 }
@@ -157,76 +156,13 @@ void CardWindow::toggleFullscreen() {
   redraw_ = true;
 }
 
-// Runs of changed plane bytes this close together are one run: a run costs more than the
-// few pixels between.
-constexpr int RUN_GAP_BYTES = 2;
-
-// Per page row, the runs of plane bytes (eight pixels each) that differ from what was last
-// presented; everything after a palette change or when all is to be drawn.
-bool CardWindow::findChanges(bool all) {
-  const uint8_t* palette = shown_.data() + size_t{PLANE_COUNT} * PLANE_USED_BYTES;
-  all = all || std::memcmp(palette, view_.palette, PALETTE_BYTES) != 0;
-  if (all) {
-    changes_.all();
-    return true;
-  }
-  changes_.clear();
-  for (int y = 0; y < PAGE_HEIGHT; ++y) {
-    const uint8_t* now[PLANE_COUNT];
-    const uint8_t* before[PLANE_COUNT];
-    bool differs = false;
-    for (int plane = 0; plane < PLANE_COUNT; ++plane) {
-      now[plane] = view_.planes[plane] + y * PLANE_STRIDE;
-      before[plane] = shown_.data() + size_t{PLANE_USED_BYTES} * plane + y * PLANE_STRIDE;
-      differs = differs || std::memcmp(now[plane], before[plane], PLANE_STRIDE) != 0;
-    }
-    if (!differs) continue;
-    int first = -1, last = -1;
-    for (int b = 0; b < PLANE_STRIDE; ++b) {
-      const bool changed = ((now[0][b] ^ before[0][b]) | (now[1][b] ^ before[1][b]) |
-                            (now[2][b] ^ before[2][b]) | (now[3][b] ^ before[3][b])) != 0;
-      if (!changed) continue;
-      if (first >= 0 && b - last > RUN_GAP_BYTES) {
-        changes_.add(y, {first * 8, last * 8 + 7});
-        first = -1;
-      }
-      if (first < 0) first = b;
-      last = b;
-    }
-    changes_.add(y, {first * 8, last * 8 + 7});
-  }
-  return !changes_.empty();
-}
-
-// The changed runs into the snapshot and through the palette.
-void CardWindow::takeChanges() {
-  uint8_t* palette = shown_.data() + size_t{PLANE_COUNT} * PLANE_USED_BYTES;
-  std::memcpy(palette, view_.palette, PALETTE_BYTES);
-  DisplayView snap;
-  for (int plane = 0; plane < PLANE_COUNT; ++plane)
-    snap.planes[plane] = shown_.data() + size_t{PLANE_USED_BYTES} * plane;
-  snap.palette = palette;
-  const PalettePairs colours(palette);
-  for (int y = 0; y < PAGE_HEIGHT; ++y) {
-    for (const ColumnSpan* s = changes_.rowBegin(y); s != changes_.rowEnd(y); ++s) {
-      const int offset = y * PLANE_STRIDE + s->first / 8;
-      const int bytes = (s->last - s->first + 1) / 8;
-      for (int plane = 0; plane < PLANE_COUNT; ++plane)
-        std::memcpy(shown_.data() + size_t{PLANE_USED_BYTES} * plane + offset,
-                    view_.planes[plane] + offset, static_cast<size_t>(bytes));
-      pagePixelsToArgb(snap, colours, offset * 8, bytes * 8, argb_.data());
-    }
-  }
-}
-
 void CardWindow::presentIfDue() {
   if (!view_.palette || hidden_) return;
   const auto now = std::chrono::steady_clock::now();
   owed_ = now < nextPresent_;
   if (owed_) return;
-  if (!findChanges(redraw_)) return;
+  if (changes_.take(view_, redraw_).empty()) return;
   nextPresent_ = now + framePeriod_;
-  takeChanges();
   if (renderer_) {
     drawOnGpu();
   } else {
@@ -241,7 +177,6 @@ void CardWindow::drawOnCpu() {
   const PixelRect picture = letterbox(surface->w, surface->h);
   const bool whole = redraw_ || surface != drawnSurface_ ||
                      !(scaler_.size() == PixelSize{picture.width, picture.height});
-  if (whole) changes_.all();
   if (whole && (picture.width != surface->w || picture.height != surface->h))
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   scaler_.resize({picture.width, picture.height});
@@ -250,11 +185,12 @@ void CardWindow::drawOnCpu() {
                  picture.x * surface->format->BytesPerPixel;
   std::vector<PixelRect> bands;
   if (isXrgb32(surface->format->format)) {
-    bands = scaler_.scaleChanged(argb_.data(), changes_, reinterpret_cast<uint32_t*>(origin),
-                                 surface->pitch);
+    bands = scaler_.scaleChanged(changes_.argb(), whole ? everything_ : changes_.changes(),
+                                 reinterpret_cast<uint32_t*>(origin), surface->pitch);
   } else {
     scaled_.resize(static_cast<size_t>(picture.width) * picture.height);
-    bands = scaler_.scaleChanged(argb_.data(), changes_, scaled_.data(), picture.width * 4);
+    bands = scaler_.scaleChanged(changes_.argb(), whole ? everything_ : changes_.changes(),
+                                 scaled_.data(), picture.width * 4);
     SDL_ConvertPixels(picture.width, picture.height, SDL_PIXELFORMAT_ARGB8888, scaled_.data(),
                       picture.width * 4, surface->format->format, origin, surface->pitch);
   }
@@ -284,7 +220,7 @@ void CardWindow::ensurePrescaleTarget(PixelSize factors) {
 }
 
 void CardWindow::drawOnGpu() {
-  SDL_UpdateTexture(page_, nullptr, argb_.data(), PAGE_WIDTH * 4);
+  SDL_UpdateTexture(page_, nullptr, changes_.argb(), PAGE_WIDTH * 4);
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer_, &w, &h);
   const PixelRect picture = letterbox(w, h);

@@ -8,8 +8,8 @@
 // the same picture in one pass straight into the window's surface: SDL's software filtering
 // and blits cost several times as much.
 //
-// It presents at most once a display frame, and only when the planes or the palette differ
-// from what was last presented.
+// It presents at most once a display frame, and only when the card has drawn something new
+// (the change finder) or the palette changed since it last presented.
 
 #include <SDL.h>
 
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "present/change_finder.h"
 #include "present/sharp_scaler.h"
 #include "present/window_geometry.h"
 
@@ -27,7 +28,7 @@ constexpr const char* WINDOW_TITLE = "Merry Christmas";
 
 class CardWindow {
  public:
-  // Opens the window; std::runtime_error with SDL's reason when it cannot.
+  // Opens the window; MissingSupport with SDL's reason when it cannot.
   explicit CardWindow(bool fullscreen);
   ~CardWindow();
   CardWindow(const CardWindow&) = delete;
@@ -44,7 +45,6 @@ class CardWindow {
   void redrawSoon();
   // Minimised or unmapped: nothing is converted, scaled or presented until shown again.
   void setHidden(bool hidden);
-  bool hidden() const { return hidden_; }
   // A window made smaller than 640 x 480 (SDL's minimum is only a hint to a window manager,
   // and there may be none) is given that size again. True when it was.
   bool keepMinimumSize();
@@ -53,11 +53,8 @@ class CardWindow {
   SDL_Window* window() const { return window_; }
   // The page's rectangle in window coordinates (where mouse events are).
   PixelRect pictureInWindow() const;
-  bool scalesOnCpu() const { return renderer_ == nullptr; }
 
  private:
-  bool findChanges(bool all);
-  void takeChanges();
   void createGpuTextures();
   void drawOnGpu();
   void drawOnCpu();
@@ -72,13 +69,11 @@ class CardWindow {
   SharpScaler scaler_;
   std::vector<uint32_t> scaled_;         // the CPU's picture, when the surface is not 32-bit RGB
   SDL_Surface* drawnSurface_ = nullptr;  // a new surface is drawn whole
-  PageChanges changes_;                  // since the last present
+  ChangeFinder changes_;                 // what the card drew since the last present
+  PageChanges everything_;
   std::vector<SDL_Rect> updated_;
 
   DisplayView view_{};
-  // What was last presented: the four planes' used bytes and the palette.
-  std::vector<uint8_t> shown_;
-  std::vector<uint32_t> argb_;
   bool redraw_ = true;
   bool hidden_ = false;
   bool owed_ = false;  // a look was held back by the frame gate

@@ -2,18 +2,20 @@
 // The card in a window: SDL2 video, pointer, keyboard, the audio callback as the player's
 // tick, and the text screen on the terminal.
 //
-//   display     a resizable 4:3 window, at least 640 x 480, sharp scaling on the GPU or on
-//               the CPU (changed runs only), high DPI from the drawable size; nothing drawn
-//               while minimised or unmapped
-//   pointer     the system cursor; only real motion moves the driver's pointer, geometry
-//               changes move the cursor back over it; presses are never lost
-//   keys        SDL key and text events; F11 and Alt+Enter toggle full screen
-//   sound       SDL audio at 48 kHz mono, stream named for sound servers; a lost device hands
-//               the tick to a timer thread, a new one takes it back
-//   tick        the audio callback, sample-exact; a timer thread without a device
-//   waiting     idle sleeps until the next thing due or an event; stop signals end it promptly
-//   outputs     --trace with real times; no shots, WAV or logs (headless only)
-//   no display  one stderr line saying why, then the card's no-pointing-device screen
+//   display      a resizable 4:3 window, at least 640 x 480, sharp scaling on the GPU or on
+//                the CPU (only what the card drew), high DPI from the drawable size; nothing
+//                drawn while minimised or unmapped
+//   pointer      the system cursor; only real motion moves the driver's pointer, geometry
+//                changes move the cursor back over it; presses are never lost
+//   keys         SDL key and text events
+//   sound        SDL audio at 48 kHz mono, stream named for sound servers; a lost device hands
+//                the tick to a timer thread, a new one takes it back
+//   tick         the audio callback, sample-exact; a timer thread without a device
+//   full screen  F11 and Alt+Enter toggle it, --fullscreen starts in it
+//   text screen  on the terminal the card was started from
+//   waiting      idle sleeps until the next thing due or an event; stop signals end it promptly
+//   outputs      --trace with real times. Not: shots, WAV or logs (headless only)
+//   no display   one stderr line saying why, then the card's no-pointing-device screen
 
 #include <memory>
 #include <string>

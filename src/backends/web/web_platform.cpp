@@ -18,6 +18,7 @@
 #include "machine/pointer_driver.h"
 #include "machine/speaker_synth.h"
 #include "machine/tick_timing.h"
+#include "present/change_finder.h"
 #include "present/terminal_text.h"
 #include "present/window_geometry.h"
 
@@ -62,38 +63,16 @@ constexpr int BLOCK_HEIGHT = 8;
 constexpr int BLOCKS_ACROSS = PAGE_WIDTH / BLOCK_WIDTH;
 constexpr int BLOCK_GAP_MERGED = 4;
 constexpr size_t MOST_RECTANGLES = 8;
-constexpr size_t PLANE_SNAPSHOT_BYTES = size_t{PLANE_COUNT} * PLANE_USED_BYTES;
 
-// Where the shown page's planes differ from the copy of what was presented last, as rectangles
-// in page pixels. The page's one change finder: everything that presents asks it.
-std::vector<PixelRect> pageChanges(const DisplayView& view, const uint8_t* shownPlanes) {
+// The blocks the change finder's runs reach, as rectangles in page pixels.
+std::vector<PixelRect> pageChanges(const PageChanges& changes) {
   std::vector<PixelRect> rects;
-  constexpr int BYTES_PER_BLOCK = BLOCK_WIDTH / 8;
   for (int top = 0; top < PAGE_HEIGHT; top += BLOCK_HEIGHT) {
     const int height = std::min(BLOCK_HEIGHT, PAGE_HEIGHT - top);
-    // Eight bytes of a plane row at a time: four blocks.
-    constexpr int WORDS = PLANE_STRIDE / 8;
-    constexpr int BLOCKS_PER_WORD = 8 / BYTES_PER_BLOCK;
-    constexpr uint64_t BLOCK_MASK = (uint64_t{1} << (8 * BYTES_PER_BLOCK)) - 1;
-    uint64_t differs[WORDS] = {};
-    for (int plane = 0; plane < PLANE_COUNT; ++plane) {
-      for (int y = top; y < top + height; ++y) {
-        const size_t row = size_t{PLANE_STRIDE} * y;
-        const uint8_t* now = view.planes[plane] + row;
-        const uint8_t* was = shownPlanes + size_t{PLANE_USED_BYTES} * plane + row;
-        for (int w = 0; w < WORDS; ++w) {
-          uint64_t a = 0, b = 0;
-          std::memcpy(&a, now + 8 * w, 8);
-          std::memcpy(&b, was + 8 * w, 8);
-          differs[w] |= a ^ b;
-        }
-      }
-    }
     bool changed[BLOCKS_ACROSS] = {};
-    for (int b = 0; b < BLOCKS_ACROSS; ++b) {
-      const int shift = 8 * BYTES_PER_BLOCK * (b % BLOCKS_PER_WORD);  // little-endian bytes
-      changed[b] = ((differs[b / BLOCKS_PER_WORD] >> shift) & BLOCK_MASK) != 0;
-    }
+    for (int y = top; y < top + height; ++y)
+      for (const ColumnSpan* s = changes.rowBegin(y); s != changes.rowEnd(y); ++s)
+        for (int b = s->first / BLOCK_WIDTH; b <= s->last / BLOCK_WIDTH; ++b) changed[b] = true;
     const size_t bandStart = rects.size();
     int first = -1, last = -1;
     for (int b = 0; b <= BLOCKS_ACROSS; ++b) {
@@ -311,8 +290,8 @@ class WebPlatform final : public Platform {
   WebOptions options_;
   bool cardShown_ = false;
   DisplayView view_{};
-  std::vector<uint32_t> rgba_;        // the page in the canvas's byte order, where presented
-  std::vector<uint8_t> shownPlanes_;  // the planes last presented
+  std::vector<uint32_t> rgba_;  // the page in the canvas's byte order, where presented
+  ChangeFinder changes_;        // what the card drew since the last present
   uint8_t shownPalette_[16] = {};
   std::vector<int> rects_;  // x, y, width, height of each change
   double lastPresentMs_ = -1e9;
@@ -321,9 +300,7 @@ class WebPlatform final : public Platform {
   double ratio_ = 1.0;  // device pixels per CSS pixel
 
   PointerDriver pointer_{true};
-  double lastClient_[2] = {-1, -1};   // where the page last saw the mouse, in CSS pixels
-  bool pressRead_[2] = {true, true};  // the card has read the button since it went down
-  bool releaseWaits_[2] = {false, false};
+  double lastClient_[2] = {-1, -1};  // where the page last saw the mouse, in CSS pixels
   std::vector<PointerTarget> targets_;
   int finger_ = -1;  // the touch that moves the pointer, by its identifier
   bool fingerPressed_ = false;
@@ -341,7 +318,7 @@ class WebPlatform final : public Platform {
 };
 
 WebPlatform::WebPlatform(const WebOptions& options)
-    : options_(options), rgba_(PAGE_WIDTH * PAGE_HEIGHT), shownPlanes_(PLANE_SNAPSHOT_BYTES) {
+    : options_(options), rgba_(PAGE_WIDTH * PAGE_HEIGHT) {
   current = this;
   listen(true);
   xmas_web_last_pointer(lastClient_);
@@ -421,15 +398,8 @@ EM_BOOL WebPlatform::onMouse(int type, const EmscriptenMouseEvent* e, void* self
 // press: the release waits until the card has read the button down once.
 void WebPlatform::setButton(int button, bool down) {
   if (down && reportWaits_) keys_.push_back(" ");  // "Hit any key" by hand
-  if (down) {
-    pointer_.setButton(button, true);
-    pressRead_[button] = false;
-    releaseWaits_[button] = false;
-  } else if (pressRead_[button]) {
-    pointer_.setButton(button, false);
-  } else {
-    releaseWaits_[button] = true;
-  }
+  // A click quicker than the card's polling is the pointer driver's to keep.
+  pointer_.setButton(button, down);
 }
 
 // One finger is the left button; the browser makes no mouse of it (nor scrolls or zooms).
@@ -507,12 +477,6 @@ void WebPlatform::mouseService(MouseRegisters& r) {
   const uint16_t function = r.ax;
   pointer_.service(r);
   if (function <= 2) applyCursor();
-  if (function != 3) return;
-  for (int button = 0; button < 2; ++button) {
-    pressRead_[button] = true;
-    if (releaseWaits_[button]) pointer_.setButton(button, false);
-    releaseWaits_[button] = false;
-  }
 }
 
 std::string WebPlatform::readKey() {
@@ -552,19 +516,20 @@ void WebPlatform::presentIfDue() {
   if (!cardShown_ || !view_.palette) return;
   const double now = emscripten_get_now();
   if (now - lastPresentMs_ < FRAME_MS) return;
+  if (!xmas_web_visible()) return;  // a hidden tab catches up when shown
+  const bool whole =
+      layoutChanged_ || std::memcmp(shownPalette_, view_.palette, sizeof shownPalette_) != 0;
+  const PageChanges& found = changes_.take(view_, whole);
+  if (found.empty()) return;
   std::vector<PixelRect> changes;
-  if (layoutChanged_ || std::memcmp(shownPalette_, view_.palette, sizeof shownPalette_) != 0) {
+  if (whole) {
     changes.push_back({0, 0, PAGE_WIDTH, PAGE_HEIGHT});
   } else {
-    changes = pageChanges(view_, shownPlanes_.data());
+    changes = pageChanges(found);
   }
-  if (changes.empty() || !xmas_web_visible()) return;  // a hidden tab catches up when shown
   lastPresentMs_ = now;
   layoutChanged_ = false;
   std::memcpy(shownPalette_, view_.palette, sizeof shownPalette_);
-  for (int plane = 0; plane < PLANE_COUNT; ++plane)
-    std::memcpy(shownPlanes_.data() + size_t{PLANE_USED_BYTES} * plane, view_.planes[plane],
-                PLANE_USED_BYTES);
   // Only the changed blocks are converted: the rest of rgba_ still holds what they show.
   const PalettePairs palette = canvasPalette(view_.palette);
   for (const PixelRect& r : changes) {

@@ -11,13 +11,16 @@
 //                the fatal report as a key does. Not: moving the system cursor (function 4
 //                moves the driver's position only)
 //   keys         the window's character codes and scan codes; F11 stays the browser's
-//   sound, tick  the card renders the speaker and runs the player ticks sample-exact, as the
-//                window's audio callback does, for an AudioWorklet (secure contexts) or a
+//   sound        the card renders the speaker for an AudioWorklet (secure contexts) or a
 //                ScriptProcessorNode (plain http) that asks for it; the music goes on in a
 //                hidden tab
+//   tick         the player ticks run sample-exact in that rendering, as in the window's
+//                audio callback
 //   full screen  the browser's F11, Alt+Enter, and a button in the letterbox
 //   text screen  in the page, as coloured text, when the card leaves its graphics mode
+//   waiting      idle() yields to the browser for a millisecond (ASYNCIFY)
 //   outputs      none: no files, no command line; card events go to the page for its tests
+//   no display   needs none: a page always has one
 // The card flow runs under ASYNCIFY: idle() yields to the browser, whose events (input, audio,
 // timers) are handled only then.
 

@@ -1,4 +1,4 @@
-// What a headless run writes: text dump, trace, tone log and page shots.
+// What a headless run writes: tone log and page shots (the formats are tested in tests/io).
 
 #include <array>
 #include <filesystem>
@@ -6,35 +6,9 @@
 
 #include "headless_fixture.h"
 #include "io/png_file.h"
-#include "io/text_dump.h"
 
 namespace xmas::testing {
 namespace {
-
-TEST(HeadlessOutputs, TextDumpIsCharactersThenAttributesInHex) {
-  TextCells cells{};
-  cells[0] = {'N', 0x87};
-  cells[79] = {')', 0x01};
-  cells[80] = {0, 0x0F};
-  cells[24 * 80 + 79] = {'\n', 0x70};
-  const std::string dump = formatTextDump(cells);
-  ASSERT_EQ(dump.size(), 25u * 81 + 25u * 161);
-  EXPECT_EQ(dump.substr(0, 81), "N" + std::string(78, ' ') + ")\n");
-  EXPECT_EQ(dump.substr(81, 81), std::string(80, ' ') + "\n");
-  EXPECT_EQ(dump.substr(24 * 81 + 79, 2), "?\n");
-  const std::string attributes = dump.substr(25 * 81);
-  EXPECT_EQ(attributes.substr(0, 4), "8707");
-  EXPECT_EQ(attributes.substr(156, 5), "0701\n");
-  EXPECT_EQ(attributes.substr(161, 4), "0F07");
-  EXPECT_EQ(attributes.substr(24 * 161 + 156, 5), "0770\n");
-}
-
-TEST(HeadlessOutputs, TraceLinesCarryCardTimeWithThreeDecimals) {
-  EXPECT_EQ(traceLine(1234, CardEvent::SnowPass, 3), "1.234 pass 3");
-  EXPECT_EQ(traceLine(5, CardEvent::MenuOpened, 0), "0.005 menu");
-  EXPECT_EQ(traceLine(60000, CardEvent::MenuChoice, 2), "60.000 choice 2");
-  EXPECT_EQ(traceLine(999, CardEvent::PhraseStep, 279), "0.999 phrase 279");
-}
 
 struct ToneContext {
   HeadlessPlatform* platform;

@@ -18,6 +18,7 @@
 #include "display/surface.h"
 #include "io/png_file.h"
 #include "machine/page_pixels.h"
+#include "present/sharp_scaler.h"
 #include "present/window_geometry.h"
 
 namespace xmas {
@@ -137,6 +138,50 @@ TEST_F(SdlWindowTest, TheShownPageIsOnTheScreen) {
   fillBox(*surface_, 0, 0, 639, 349, 1);
   pageToRgb(view, expected.data());
   EXPECT_GT(meanAbsoluteDifference(seen.rgb, expected), 3 * difference);
+}
+
+// Snow as the card makes it: the picture copied back over the last flakes, new flakes drawn,
+// again and again. The window redraws only what was drawn, and its picture is then the one
+// the sharp scaler makes of the whole page, pixel for pixel: no flake left behind.
+TEST_F(SdlWindowTest, SnowLeavesNoFlakeBehind) {
+  drawSheet(*surface_);
+  copyPage(*surface_, 0, 1);  // page 1: the picture
+  pumpFor(std::chrono::milliseconds(100));
+  uint32_t seed = 7;
+  for (int pass = 0; pass < 40; ++pass) {
+    copyPage(*surface_, 1, 0);
+    for (int flake = 0; flake < 200; ++flake) {
+      seed = seed * 1103515245u + 12345u;
+      const auto x = static_cast<int16_t>((seed >> 8) % 639);
+      const auto y = static_cast<int16_t>((seed >> 4) % 349);
+      setPixel(*surface_, x, y, 15);
+      setPixel(*surface_, static_cast<int16_t>(x + 1), static_cast<int16_t>(y + 1), 8);
+    }
+    pumpFor(std::chrono::milliseconds(20));
+  }
+  pumpFor(std::chrono::milliseconds(100));
+  const std::string shot = file("snow.png");
+  run("import -window " + window_ + " " + shot);
+  const RgbImage seen = readPng(shot);
+  ASSERT_EQ(seen.width, 1280);
+  ASSERT_EQ(seen.height, 960);
+
+  DisplayView view;
+  for (int p = 0; p < PLANE_COUNT; ++p) view.planes[p] = surface_->pages[0].planes[p].data();
+  view.palette = surface_->palette.data();
+  std::vector<uint32_t> page(PAGE_WIDTH * PAGE_HEIGHT);
+  pageToArgb(view, page.data());
+  SharpScaler scaler;
+  scaler.resize({seen.width, seen.height});
+  std::vector<uint32_t> whole(static_cast<size_t>(seen.width) * seen.height);
+  scaler.scale(page.data(), whole.data(), seen.width * 4);
+  size_t differing = 0;
+  for (size_t i = 0; i < whole.size(); ++i) {
+    const uint8_t* rgb = seen.rgb.data() + 3 * i;
+    const uint32_t argb = 0xFF000000u | uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2];
+    differing += argb != whole[i];
+  }
+  EXPECT_EQ(differing, 0u) << "of " << whole.size() << " pixels";
 }
 
 TEST_F(SdlWindowTest, APaletteChangeShowsWithinAFrame) {

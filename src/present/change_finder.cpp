@@ -1,0 +1,121 @@
+#include "present/change_finder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "machine/page_damage.h"
+#include "machine/page_pixels.h"
+
+namespace xmas {
+
+namespace {
+
+constexpr size_t PALETTE_BYTES = 16;
+
+// Changed plane bytes this close together are one run: a run costs more than the few pixels
+// between.
+constexpr int RUN_GAP_BYTES = 2;
+
+}  // namespace
+
+void PageChanges::clear() {
+  spans_.clear();
+  rowStart_.resize(PAGE_HEIGHT + 1);
+  rowsDone_ = 0;
+}
+
+void PageChanges::all() {
+  clear();
+  for (int y = 0; y < PAGE_HEIGHT; ++y) add(y, {0, PAGE_WIDTH - 1});
+}
+
+void PageChanges::add(int row, ColumnSpan run) {
+  // Rows up to this one start where the runs end so far; later rows have none yet.
+  while (rowsDone_ <= row) rowStart_[static_cast<size_t>(rowsDone_++)] = spans_.size();
+  spans_.push_back(run);
+}
+
+std::vector<PixelRect> PageChanges::rectangles() const {
+  std::vector<PixelRect> out;
+  std::vector<size_t> open;  // rectangles that reach the row above, left to right
+  std::vector<size_t> next;
+  for (int y = 0; y < PAGE_HEIGHT; ++y) {
+    next.clear();
+    size_t o = 0;
+    for (const ColumnSpan* s = rowBegin(y); s != rowEnd(y); ++s) {
+      while (o < open.size() && out[open[o]].x < s->first) ++o;
+      PixelRect* above = o < open.size() ? &out[open[o]] : nullptr;
+      if (above && above->x == s->first && above->width == s->last - s->first + 1) {
+        ++above->height;
+        next.push_back(open[o++]);
+        continue;
+      }
+      out.push_back({s->first, y, s->last - s->first + 1, 1});
+      next.push_back(out.size() - 1);
+    }
+    std::swap(open, next);
+  }
+  return out;
+}
+
+ChangeFinder::ChangeFinder()
+    : planes_(size_t{PLANE_COUNT} * PLANE_USED_BYTES), argb_(size_t{PAGE_WIDTH} * PAGE_HEIGHT) {}
+
+const PageChanges& ChangeFinder::take(const DisplayView& view, bool all) {
+  all = all || view.damage == nullptr || view.damage->all() || view.planes[0] != shownPlane_ ||
+        std::memcmp(palette_, view.palette, PALETTE_BYTES) != 0;
+  if (all) {
+    takeAll(view);
+  } else {
+    changes_.clear();
+    for (int y = 0; y < PAGE_HEIGHT; ++y)
+      if (view.damage->rowTouched(y)) takeRow(view, y);
+  }
+  if (view.damage) view.damage->clear();
+  return changes_;
+}
+
+void ChangeFinder::takeAll(const DisplayView& view) {
+  for (int p = 0; p < PLANE_COUNT; ++p)
+    std::memcpy(planes_.data() + size_t{PLANE_USED_BYTES} * p, view.planes[p], PLANE_USED_BYTES);
+  std::memcpy(palette_, view.palette, PALETTE_BYTES);
+  colours_.reset();
+  shownPlane_ = view.planes[0];
+  pageToArgb(view, argb_.data());
+  changes_.all();
+}
+
+// The marked bytes that really differ from those last taken, as runs of whole bytes, into the
+// snapshot and through the palette.
+void ChangeFinder::takeRow(const DisplayView& view, int y) {
+  const size_t rowStart = static_cast<size_t>(y) * PLANE_STRIDE;
+  std::optional<ColumnSpan> run;  // in bytes
+  const auto finish = [&] {
+    if (!run) return;
+    const int first = run->first * 8;
+    const int count = (run->last - run->first + 1) * 8;
+    if (!colours_) colours_.emplace(palette_);
+    pagePixelsToArgb(view, *colours_, y * PAGE_WIDTH + first, count, argb_.data());
+    changes_.add(y, {first, first + count - 1});
+    run.reset();
+  };
+  view.damage->forEachRun(y, [&](int first, int last) {
+    for (int k = first; k <= std::min(last, PLANE_STRIDE - 1); ++k) {
+      const size_t at = rowStart + static_cast<size_t>(k);
+      uint8_t differs = 0;
+      for (int p = 0; p < PLANE_COUNT; ++p) {
+        uint8_t& kept = planes_[size_t{PLANE_USED_BYTES} * p + at];
+        differs |= static_cast<uint8_t>(kept ^ view.planes[p][at]);
+        kept = view.planes[p][at];
+      }
+      if (differs == 0) continue;
+      if (run && k - run->last > RUN_GAP_BYTES) finish();
+      if (!run) run = ColumnSpan{k, k};
+      run->last = k;
+    }
+  });
+  finish();
+}
+
+}  // namespace xmas

@@ -1,0 +1,79 @@
+#pragma once
+// What a presenter has to draw again of the shown page, and that page through its palette.
+// The changes come from the damage record the drawing keeps (machine/page_damage.h), checked
+// against the bytes last taken, so that rewriting a pixel in its own colour is no change: the
+// window, the web page and the video present exactly when the page really changed, at the
+// cost of what was drawn rather than of comparing whole pages.
+//
+// Use: keep one ChangeFinder per presenter (taking clears the page's record, so two presenters
+// of one surface would steal each other's changes). At each look, take(view) and draw what
+// changes() (runs of columns per row) or rectangles() (the same in page pixels) names from
+// argb(); nothing to draw when changes().empty().
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "machine/machine_shape.h"
+#include "machine/page_pixels.h"
+#include "present/window_geometry.h"
+
+namespace xmas {
+
+// The columns first..last of one page row; first > last: none.
+struct ColumnSpan {
+  int first = 0;
+  int last = -1;
+};
+
+// Runs of changed columns, row by row. Snow touches a few pixels in many rows, so a row keeps
+// its runs apart instead of one span from the first change to the last.
+class PageChanges {
+ public:
+  PageChanges() { clear(); }
+  void clear();
+  void all();  // every column of every row
+  // Rows are added in order, each row's runs from left to right.
+  void add(int row, ColumnSpan run);
+  bool empty() const { return spans_.empty(); }
+  const ColumnSpan* rowBegin(int row) const { return spans_.data() + start(row); }
+  const ColumnSpan* rowEnd(int row) const { return spans_.data() + start(row + 1); }
+  // The runs as rectangles in page pixels: a run repeated on the rows below it, columns alike,
+  // is one taller rectangle. Ordered by their first row.
+  std::vector<PixelRect> rectangles() const;
+
+ private:
+  std::size_t start(int row) const {
+    return row < rowsDone_ ? rowStart_[static_cast<size_t>(row)] : spans_.size();
+  }
+  std::vector<ColumnSpan> spans_;
+  std::vector<size_t> rowStart_;  // per row before rowsDone_: its first run in spans_
+  int rowsDone_ = 0;
+};
+
+class ChangeFinder {
+ public:
+  ChangeFinder();
+
+  // What changed on the page `view` shows since the last take, brought into argb(); the page's
+  // damage record is cleared. Everything when `all` is asked, at the first look, after a
+  // palette change, when the view shows another page or has no damage record.
+  const PageChanges& take(const DisplayView& view, bool all = false);
+  const PageChanges& changes() const { return changes_; }
+  // 640 x 350 pixels, 0xFFRRGGBB, row-major: the page as of the last take.
+  const uint32_t* argb() const { return argb_.data(); }
+
+ private:
+  void takeAll(const DisplayView& view);
+  void takeRow(const DisplayView& view, int row);
+
+  PageChanges changes_;
+  std::vector<uint8_t> planes_;  // the four planes' used bytes as last taken
+  uint8_t palette_[16] = {};
+  std::optional<PalettePairs> colours_;  // palette_'s colours, made when first needed
+  const uint8_t* shownPlane_ = nullptr;  // which page was taken last
+  std::vector<uint32_t> argb_;
+};
+
+}  // namespace xmas
