@@ -45,7 +45,7 @@ void BM_RecordTenSeconds(benchmark::State& state) {
     options.frame = [&](const xmas::DisplayView* view, int64_t) {
       if (!view) return;
       xmas::pageToArgb(*view, page.data());
-      scaler.scale(page.data(), nullptr, scaled.data(), WIDTH * 4);
+      scaler.scale(page.data(), scaled.data(), WIDTH * 4);
       benchmark::DoNotOptimize(scaled.data());
     };
     options.sound = [&](std::span<const int16_t> s) { samples += s.size(); };

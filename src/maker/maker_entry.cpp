@@ -17,6 +17,7 @@
 #include "common/errors.h"
 #include "common/utf8.h"
 #include "machine/page_pixels.h"
+#include "present/change_finder.h"
 #include "present/sharp_scaler.h"
 
 extern "C" {
@@ -92,8 +93,7 @@ EMSCRIPTEN_KEEPALIVE int xmas_maker_record(const uint8_t* picture, int pictureSi
 
   xmas::SharpScaler scaler;
   scaler.resize({width, height});
-  std::vector<uint32_t> page(size_t{xmas::PAGE_WIDTH} * xmas::PAGE_HEIGHT);
-  std::vector<uint32_t> previous;
+  xmas::ChangeFinder page;  // what the card drew since the last frame
   std::vector<uint32_t> scaled(size_t(width) * height, 0xFF000000u);
   bool black = true;
 
@@ -105,13 +105,10 @@ EMSCRIPTEN_KEEPALIVE int xmas_maker_record(const uint8_t* picture, int pictureSi
     if (!view) {
       if (!black) std::fill(scaled.begin(), scaled.end(), 0xFF000000u);
       black = true;
-      previous.clear();
     } else {
-      xmas::pageToArgb(*view, page.data());
-      if (black || page != previous)
-        scaler.scale(page.data(), previous.empty() ? nullptr : previous.data(), scaled.data(),
-                     width * 4);
-      previous = page;
+      // Only what changed since the last frame is scaled again, as the native video does.
+      const xmas::PageChanges& changes = page.take(*view, black);
+      if (!changes.empty()) scaler.scaleChanged(page.argb(), changes, scaled.data(), width * 4);
       black = false;
     }
     if (xmas_maker_frame(scaled.data(), width, height, static_cast<double>(frame)) != 0)
