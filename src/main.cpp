@@ -51,7 +51,8 @@ std::unique_ptr<xmas::VideoEncoder> recordVideo(xmas::CommandLine& line) {
   settings.path = line.videoPath;
   settings.width = line.videoWidth;
   settings.height = line.videoHeight;
-  settings.framesPerSecond = line.card.passesPerSecond;
+  settings.framesPerSecond =
+      line.videoFramesPerSecond > 0 ? line.videoFramesPerSecond : line.card.passesPerSecond;
   settings.lengthMilliseconds = std::llround(line.headless.until * 1000);
   settings.progress = ::isatty(STDERR_FILENO) != 0;
   auto encoder = std::make_unique<xmas::VideoEncoder>(settings);
@@ -70,15 +71,15 @@ std::unique_ptr<xmas::VideoEncoder> recordVideo(xmas::CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // SIGINT, SIGTERM and SIGHUP are noted from the very start, and the run ends where the card
+  // next waits or steps, with 128 + the signal and its outputs completed.
+  xmas::installStopSignals();
   xmas::CommandLine line;
   if (const auto status = xmas::parseCommandLine(argc, argv, line)) return *status;
 
   std::unique_ptr<xmas::VideoEncoder> video;
   try {
     line.card.picturePath = line.picture.empty() ? findPicture() : line.picture;
-    // SIGINT, SIGTERM and SIGHUP are noted, and the run ends where the card next waits or
-    // steps, with 128 + the signal and its outputs completed.
-    xmas::installStopSignals();
     std::unique_ptr<xmas::Platform> platform;
     if (line.headlessMode) {
       if (!line.videoPath.empty()) video = recordVideo(line);
@@ -88,6 +89,8 @@ int main(int argc, char** argv) {
       platform = xmas::makeSdlPlatform(line.window);
     }
     return xmas::runCardToEnd(*platform, line.card);
+  } catch (const xmas::ProgramExit& exit) {
+    return exit.status;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "xmascard: %s\n", e.what());
     return 2;
