@@ -182,8 +182,8 @@ case "$case_name" in
     ;;
 
   geometry)
+    xdotool mousemove 640 512  # where the window opens: resting over it from the start
     start_card
-    xdotool mousemove --window "$wid" 300 300  # resting over the window before the snow
     wait_snow 10
     xdotool windowfocus "$wid" 2>/dev/null
     xdotool key --window "$wid" F11

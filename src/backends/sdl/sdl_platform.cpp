@@ -146,6 +146,7 @@ class SdlPlatform final : public Platform {
   WindowPoint motionAt_{};
   WindowPoint screenPointer_{INT32_MIN, INT32_MIN};
   bool windowLost_ = false;  // destroyed under the card
+  bool x11FaultsWatched_ = false;
 
   std::deque<std::string> keys_;
   bool closeRequested_ = false;
@@ -183,6 +184,7 @@ SdlPlatform::SdlPlatform(const SdlOptions& options)
       terminalKeys_.restore();
     });
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    x11FaultsWatched_ = true;
   }
 }
 
@@ -453,14 +455,14 @@ void SdlPlatform::endProgram(int) {
   if (ended_) return;
   ended_ = true;
   ticks_.stop();
-  // The requests SDL made for a window destroyed under it have errors waiting, which SDL_Quit
-  // would read after it put Xlib's exit-on-error handler back; the process's end closes the
-  // connection without reading them.
-  const bool lost = windowLost_ || x11WindowLost();
   closeWindow();
   terminalKeys_.restore();
   std::fflush(stdout);
-  if (videoReady_ && !lost) SDL_Quit();
+  // On X, SDL_Quit puts Xlib's own error handler back and then reads what the server still
+  // has to say, such as an error for a wake-up sent to the window just destroyed, or for the
+  // requests made for a window destroyed under the card: that handler ends the process with
+  // status 1 and no outputs. The process's end closes the connection without reading them.
+  if (videoReady_ && !x11FaultsWatched_) SDL_Quit();
   trace_.commit();
 }
 
