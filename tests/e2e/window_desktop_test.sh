@@ -10,6 +10,8 @@
 #   destroyed       the window destroyed under the card (xdotool windowclose) ends it as a
 #                   close request does: status 0 and its trace written
 #   lost-display    the X server going away ends the card with status 0 and its trace written
+#   no-sound        with a sound device that cannot be opened, the card's one line says so and
+#                   nothing of ALSA's own reports reaches the terminal
 #   minimum-size    the window never becomes smaller than 640 x 480 (add "wm" to run it under
 #                   a window manager, openbox)
 #   stalled-load    a close request while the picture's read is stalled ends the card at once
@@ -96,7 +98,7 @@ wait_drawn() {
 }
 
 start_card() {
-  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=speaker.raw ASAN_OPTIONS=detect_leaks=0 \
+  SDL_AUDIODRIVER=${audio_driver:-disk} SDL_DISKAUDIOFILE=speaker.raw ASAN_OPTIONS=detect_leaks=0 \
     "$build/xmascard" --picture "${picture:-$build/xmas.ddr}" --trace trace.txt "$@" \
     >stdout.txt 2>stderr.txt &
   pid=$!
@@ -336,6 +338,17 @@ case "$case_name" in
     echo "display lost: status $status after $elapsed s; stderr: $(cat stderr.txt)"
     [ "$status" -eq 0 ] || fail "exit status $status"
     grep -q ' pass ' trace.txt || fail "no trace written"
+    ;;
+
+  no-sound)
+    # ALSA's device name that names nothing: ALSA reports on it as on a missing sound card.
+    AUDIODEV=xmascard-no-such-device audio_driver=alsa start_card
+    close_window
+    wait_end 5
+    echo "stderr: $(cat stderr.txt)"
+    [ "$status" -eq 0 ] || fail "exit status $status"
+    [ "$(cat stderr.txt)" = "xmascard: no sound device; the music plays silently" ] ||
+      fail "not the one line"
     ;;
 
   *)
