@@ -287,6 +287,21 @@ case "$case_name" in
       grep -q ' pass ' trace.txt 2>/dev/null || fail "no trace written"
       rm -f trace.txt
     done
+    # At the very start too, once the card has its handlers, before any window: the trace is
+    # there, empty.
+    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=speaker.raw ASAN_OPTIONS=detect_leaks=0 \
+      "$build/xmascard" --picture "$build/xmas.ddr" --trace trace.txt >stdout.txt 2>stderr.txt &
+    pid=$!
+    for _ in $(seq 1000); do
+      mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
+      [ -n "$mask" ] && (( (16#$mask >> 14) & 1 )) && break  # SIGTERM is 15
+      sleep 0.001
+    done
+    kill -s TERM "$pid"
+    wait_end 3
+    echo "SIGTERM at the start: status $status after $elapsed s"
+    [ "$status" -eq 143 ] || fail "exit status $status, not 143"
+    [ -f trace.txt ] || fail "no trace written"
     ;;
 
   pointer-outside)
