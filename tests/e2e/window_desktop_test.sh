@@ -69,7 +69,8 @@ cleanup() {
   return 0
 }
 trap cleanup EXIT
-trap 'exit 143' TERM INT HUP  # ctest's timeout ends the test through its cleanup too
+# ctest's timeout ends the test through its cleanup too, and says so.
+trap 'echo "FAIL: stopped by a signal, after $SECONDS s"; exit 143' TERM INT HUP
 fail() { echo "FAIL: $*"; [ -f stderr.txt ] && grep -v CRITICAL stderr.txt; exit 1; }
 
 if [ "${4:-}" = wm ]; then
@@ -88,8 +89,8 @@ spread_of() {
 # Waits up to $1 seconds until the window shows a picture (the title's stripes and panel),
 # looking at it rather than sleeping for a time that a loaded machine may not keep.
 wait_drawn() {
-  local spread
-  for _ in $(seq $(($1 * 10))); do
+  local spread deadline=$((SECONDS + $1))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     spread=$(spread_of drawn.png)
     awk -v s="$spread" 'BEGIN { exit !(s > 0.05) }' && return 0
     sleep 0.1
@@ -110,8 +111,8 @@ start_card() {
 # Waits up to $1 seconds until the window shows the snow over the picture (mean absolute
 # error against it below 0.05), or with $2 = menu, until it shows more than that: the menu.
 wait_shown() {
-  local mae=""
-  for _ in $(seq $(($1 * 5))); do
+  local mae="" deadline=$((SECONDS + $1))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     if timeout 10 import -window "$wid" look.png 2>/dev/null; then
       mae=$(against_picture look.png)
       if [ "${2:-snow}" = menu ]; then
