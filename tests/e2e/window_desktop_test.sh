@@ -105,7 +105,7 @@ start_card() {
   pid=$!
   wid=$(timeout 20 xdotool search --sync --name "Merry Christmas" | head -n 1)
   [ -n "$wid" ] || fail "no window"
-  wait_drawn 10
+  wait_drawn 20  # a loaded machine and the sanitizers make a slow start
 }
 
 # Waits up to $1 seconds until the window shows the snow over the picture (mean absolute
@@ -359,6 +359,7 @@ case "$case_name" in
   no-sound)
     # ALSA's device name that names nothing: ALSA reports on it as on a missing sound card.
     AUDIODEV=xmascard-no-such-device audio_driver=alsa start_card
+    wait_snow 20  # the music, and with it the sound device, starts with the snow
     close_window
     wait_end 5
     echo "stderr: $(cat stderr.txt)"
