@@ -31,7 +31,7 @@ bool x11WindowLost();
 
 // Before SDL destroys a window that X already destroyed: SDL hides a shown window first and
 // waits for the server's word that it is unmapped, which a window gone never sends. The word
-// is put into SDL's queue of events beforehand.
+// is put into Xlib's queue of events beforehand, for SDL to find.
 void x11AnswerForLostWindow(SDL_Window* window);
 
 // Where the system pointer is on the screen now, asked of the server; nothing when the window
