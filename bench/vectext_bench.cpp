@@ -1,13 +1,15 @@
 // The card's text against a page copy measured in the same run: the title (15 characters at
-// size 6), a button label (18 characters at size 2) and the interpreter alone on the glyph
-// strings.
+// size 6), a button label (18 characters at size 2), the interpreter alone on the glyph
+// strings, accented words and the title's fitting rule.
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "app/title_screen.h"
 #include "display/surface.h"
 #include "vectext/draw_commands.h"
 #include "vectext/glyph_table.h"
@@ -71,6 +73,31 @@ void BM_DrawCommandsGlyphStrings(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * bytes);
 }
 BENCHMARK(BM_DrawCommandsGlyphStrings);
+
+// The title's words beyond ASCII: "Joyeux Noël" drawn at size 6, against the ASCII title above.
+void BM_DrawWordsAccentedTitle(benchmark::State& state) {
+  auto surface = cardSurface();
+  const std::u32string words = U"Joyeux No\u00EBl";
+  for (auto _ : state) {
+    xmas::drawWords(*surface, 147, 143, 8, 6, words);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * words.size()));
+}
+BENCHMARK(BM_DrawWordsAccentedTitle);
+
+// The fitting rule as the card maker calls it on every keystroke: decoding, composing, the
+// missing characters and the size, with the room left (the longest line found anew).
+void BM_FitTitleLine(benchmark::State& state) {
+  const std::string words = state.range(0) == 0
+                                ? "Joyeux No\xC3\xABl"
+                                : "Merry Christmas and a Happy New Year to all of you from all";
+  xmas::fitTitleLine(xmas::TitleLine::Greeting, words);  // the font's tables built once
+  for (auto _ : state)
+    benchmark::DoNotOptimize(xmas::fitTitleLine(xmas::TitleLine::Greeting, words));
+  state.SetLabel(state.range(0) == 0 ? "11 characters" : "59 characters");
+}
+BENCHMARK(BM_FitTitleLine)->Arg(0)->Arg(1);
 
 }  // namespace
 

@@ -136,6 +136,13 @@ std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line) {
       ->option_text("TEXT");
   app.add_option("--from", card.from, "the title's second line (default \"From Velmontra Labs!\")")
       ->option_text("TEXT");
+  double titleSeconds = 0;
+  CLI::Option* titleSecondsOption =
+      app.add_option("--title-seconds", titleSeconds,
+                     "how long the title stays at least, 0..60 (default 5 with --greeting or "
+                     "--from, else the card's own timing)")
+          ->option_text("S")
+          ->check(CLI::Range(0.0, 60.0).description(""));
   app.add_option("--trace", headless.tracePath,
                  "one line per card event with its time: pass, menu, choice, phrase")
       ->option_text("FILE");
@@ -191,6 +198,7 @@ std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line) {
     for (const std::string& shot : shots) headless.shots.push_back(parseShotSpec(shot));
     if (!clock.empty()) headless.clock = parseClock(clock);
     checkTitleLines(card);
+    if (titleSecondsOption->count() > 0) card.titleSeconds = static_cast<float>(titleSeconds);
     if (!line.videoPath.empty()) {
       checkVideoName(line.videoPath);
       parseVideoSize(videoSize, line.videoWidth, line.videoHeight);

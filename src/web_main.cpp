@@ -1,12 +1,15 @@
 // xmascard in a browser page: the start screen's gesture opens the card; when it ends, its
 // last screen stays and the page offers to open it again. The page's address carries the
-// options: ?picture=URL&fps=N&mute&greeting=TEXT&from=TEXT.
+// options: ?picture=URL&fps=N&mute&greeting=TEXT&from=TEXT&title-seconds=S.
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/card.h"
 #include "app/startup.h"
@@ -31,20 +34,26 @@ int passesPerSecond(const std::string& text, int fallback) {
   return value;
 }
 
-// A greeting or credit line the title cannot draw falls back to the card's own words, as a bad
-// fps does: an address has no usage error to end with.
-void keepTitleLinesThatFit(xmas::CardOptions& options) {
-  for (std::string xmas::CardOptions::*line :
-       {&xmas::CardOptions::greeting, &xmas::CardOptions::from}) {
-    xmas::CardOptions alone;
-    alone.*line = options.*line;
-    try {
-      xmas::checkTitleLines(alone);
-    } catch (const std::invalid_argument& e) {
-      std::fprintf(stderr, "xmascard: %s\n", e.what());
-      (options.*line).clear();
-    }
+// An address has no usage error to end with: the words are drawn as far as the font and the
+// panel allow (a missing character as "?", words too long cut after the last word that fits),
+// and each change is told on the console.
+void drawableTitleLines(xmas::CardOptions& options) {
+  std::vector<std::string> notes;
+  options.greeting = xmas::drawableTitleLine(xmas::TitleLine::Greeting, options.greeting, notes);
+  options.from = xmas::drawableTitleLine(xmas::TitleLine::From, options.from, notes);
+  for (const std::string& note : notes) std::fprintf(stderr, "xmascard: %s\n", note.c_str());
+}
+
+// title-seconds as on the command line, 0..60; anything else keeps the default.
+std::optional<float> titleSeconds(const std::string& text) {
+  char* end = nullptr;
+  const float value = std::strtof(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !(value >= 0 && value <= 60)) {
+    if (!text.empty())
+      std::fprintf(stderr, "xmascard: title-seconds wants 0..60, not \"%s\"\n", text.c_str());
+    return std::nullopt;
   }
+  return value;
 }
 
 }  // namespace
@@ -55,7 +64,8 @@ int main() {
   options.passesPerSecond = passesPerSecond(web::option("fps"), options.passesPerSecond);
   options.greeting = web::option("greeting");
   options.from = web::option("from");
-  keepTitleLinesThatFit(options);
+  drawableTitleLines(options);
+  options.titleSeconds = titleSeconds(web::option("title-seconds"));
   xmas::WebOptions platformOptions;
   platformOptions.mute = web::hasOption("mute") && web::option("mute") != "0";
 

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "display/surface.h"
@@ -33,8 +34,13 @@ struct RandomSequence {
 struct CardOptions {
   std::string picturePath = "xmas.ddr";
   int passesPerSecond = 30;  // 0: unpaced
-  std::string greeting;      // the title's first line; empty for "Merry Christmas"
-  std::string from;          // the title's second line; empty for "From Velmontra Labs!"
+  std::string greeting;      // the title's first line in UTF-8; empty for "Merry Christmas"
+  // The title's second line in UTF-8; empty for "From Velmontra Labs!", or for no second line
+  // when there is a greeting.
+  std::string from;
+  // How long the title stays at least, from when its words are drawn, 0..60 seconds; 0 is the
+  // card's own timing. Not given: 5 with the card's own words, the card's own timing without.
+  std::optional<float> titleSeconds;
 };
 
 struct Card {

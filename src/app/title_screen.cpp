@@ -1,15 +1,21 @@
 #include "app/title_screen.h"
 
+#include <algorithm>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "app/input.h"
 #include "app/panels.h"
 #include "app/startup.h"
 #include "app/timing.h"
+#include "common/composition.h"
+#include "common/utf8.h"
 #include "display/primitives.h"
 #include "picture/picture_loader.h"
+#include "vectext/glyph_ink.h"
 #include "vectext/glyph_table.h"
 #include "vectext/text_renderer.h"
 
@@ -60,11 +66,49 @@ constexpr int INSIDE_TOP = PANEL_TOP + 6, INSIDE_BOTTOM = PANEL_BOTTOM - 6;
 constexpr int16_t DEFAULT_SIZE = 6;
 constexpr int16_t SMALLEST_SIZE = 2;
 
+// Long enough to read a greeting: the title with the card's own words stays this long at least.
+constexpr float OWN_WORDS_HOLD_SECONDS = 5.0f;
+constexpr char32_t NO_BREAK_SPACE = U'\u00A0', SOFT_HYPHEN = U'\u00AD';
+
+// Grid units of the nominal cell: 12 across, 12 up from the baseline, 4 below it; every
+// character advances 16.
+constexpr int CELL_WIDTH = 12, CELL_TOP = -12, CELL_BOTTOM = 4, ADVANCE = 16;
+
 // A glyph's ink spans 12 of its 16 grid units across and 12 up from the baseline, at most 4
 // below it; the pen scale turns 4 units into `size` pixels, and the pen's rounding can reach
 // one pixel further.
 int inkWidth(size_t length, int size) {
-  return static_cast<int>((static_cast<int>(length) - 1) * 16 + 12) * size / 4 + 1;
+  return static_cast<int>((static_cast<int>(length) - 1) * ADVANCE + CELL_WIDTH) * size / 4 + 1;
+}
+
+// Where a line's ink reaches in grid units from its origin: at least the nominal cells, and
+// wherever a glyph goes beyond them (accents over capitals, tails).
+struct LineInk {
+  int left = 0, right = 0, top = CELL_TOP, bottom = CELL_BOTTOM;
+};
+
+LineInk lineInk(std::u32string_view words) {
+  LineInk ink;
+  ink.right = static_cast<int>(words.size() - 1) * ADVANCE + CELL_WIDTH;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const GlyphInk glyph = inkOfCharacter(words[i]);
+    if (glyph.empty) continue;
+    const int origin = static_cast<int>(i) * ADVANCE;
+    ink.left = std::min(ink.left, origin + glyph.left);
+    ink.right = std::max(ink.right, origin + glyph.right);
+    ink.top = std::min(ink.top, glyph.top);
+    ink.bottom = std::max(ink.bottom, glyph.bottom);
+  }
+  return ink;
+}
+
+// Units to pixels as the pen's scale takes them, with its one pixel of rounding outward; the
+// origin's own column is where the ink starts.
+int pixelsOut(int units, int size) {
+  return units * size / 4 + (units < 0 ? -1 : 1);
+}
+int leftPixels(int units, int size) {
+  return units < 0 ? pixelsOut(units, size) : 0;
 }
 
 struct LinePlacement {
@@ -84,46 +128,76 @@ LinePlacement centredAt(std::span<const TextLayer> layers, size_t length, int16_
   return p;
 }
 
-bool insidePanel(std::span<const TextLayer> layers, size_t length, const LinePlacement& p) {
+bool insidePanel(std::span<const TextLayer> layers, const LineInk& ink, const LinePlacement& p) {
   for (const TextLayer& l : layers) {
     const int x = l.x + p.dx, y = l.y + p.dy;
-    if (x < INSIDE_LEFT || x + inkWidth(length, p.size) > INSIDE_RIGHT) return false;
-    if (y - 3 * p.size - 1 < INSIDE_TOP || y + p.size + 1 > INSIDE_BOTTOM) return false;
+    if (x + leftPixels(ink.left, p.size) < INSIDE_LEFT) return false;
+    if (x + pixelsOut(ink.right, p.size) > INSIDE_RIGHT) return false;
+    if (y + pixelsOut(ink.top, p.size) < INSIDE_TOP) return false;
+    if (y + pixelsOut(ink.bottom, p.size) > INSIDE_BOTTOM) return false;
   }
   return true;
 }
 
-// The character a text's byte at `at` begins, as the text spells it (a whole UTF-8 sequence).
-std::string_view characterAt(std::string_view text, size_t at) {
-  size_t end = at + 1;
-  if (static_cast<uint8_t>(text[at]) >= 0xC0)
-    while (end < text.size() && (static_cast<uint8_t>(text[end]) & 0xC0) == 0x80) ++end;
-  return text.substr(at, end - at);
+std::span<const TextLayer> layersOf(TitleLine line) {
+  return line == TitleLine::Greeting ? std::span<const TextLayer>(TITLE_LAYERS)
+                                     : std::span<const TextLayer>(CREDIT_LAYERS);
+}
+
+// The largest size at which the words fit the panel, or nothing.
+std::optional<LinePlacement> placementOf(TitleLine line, std::u32string_view words) {
+  const auto layers = layersOf(line);
+  if (words.empty()) return LinePlacement{};
+  const LineInk ink = lineInk(words);
+  for (int16_t size = DEFAULT_SIZE; size >= SMALLEST_SIZE; --size) {
+    const LinePlacement p = centredAt(layers, words.size(), size);
+    if (insidePanel(layers, ink, p)) return p;
+  }
+  return std::nullopt;
+}
+
+// How many characters of the widest kind a line can hold at the smallest size.
+size_t longestLine(TitleLine line) {
+  size_t longest = 0;
+  while (placementOf(line, std::u32string(longest + 1, U'W'))) ++longest;
+  return longest;
+}
+
+std::u32string missingCharacters(std::u32string_view words) {
+  std::u32string missing;
+  for (const char32_t c : words) {
+    if (!glyphForCharacter(c) && missing.find(c) == std::u32string::npos) missing += c;
+  }
+  return missing;
+}
+
+// How a refusal names a character: as written, or by number for a control code.
+std::string characterName(char32_t c) {
+  if (c < 32 || c == 127 || (c >= 0x80 && c < 0xA0))
+    return "character " + std::to_string(static_cast<uint32_t>(c));
+  return "\"" + encodeUtf8(c) + "\"";
+}
+
+std::string_view optionOf(TitleLine line) {
+  return line == TitleLine::Greeting ? "--greeting" : "--from";
 }
 
 // Throws std::invalid_argument naming the option when the text cannot be drawn.
-LinePlacement placeLine(std::span<const TextLayer> layers, std::string_view option,
-                        std::string_view text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (!glyphFor(static_cast<uint8_t>(text[i]))) {
-      const std::string_view c = characterAt(text, i);
-      const bool printable = static_cast<uint8_t>(c[0]) >= 0x80;
-      throw std::invalid_argument(
-          std::string(option) + ": the card's font has no " +
-          (printable ? "\"" + std::string(c) + "\""
-                     : "character " + std::to_string(static_cast<uint8_t>(c[0]))) +
-          " (it draws the printable ASCII characters)");
-    }
+LinePlacement placeLine(TitleLine line, std::string_view text) {
+  const std::string option(optionOf(line));
+  const auto decoded = decodeUtf8(text);
+  if (!decoded) throw std::invalid_argument(option + ": the words are not valid UTF-8");
+  const std::u32string words = titleWords(text);
+  if (const std::u32string missing = missingCharacters(words); !missing.empty()) {
+    throw std::invalid_argument(option + ": the card's font has no " +
+                                characterName(missing.front()) +
+                                " (it draws Latin, Greek and Cyrillic letters)");
   }
-  for (int16_t size = DEFAULT_SIZE; size >= SMALLEST_SIZE; --size) {
-    const LinePlacement p = centredAt(layers, text.size(), size);
-    if (insidePanel(layers, text.size(), p)) return p;
-  }
-  size_t longest = 0;
-  while (insidePanel(layers, longest + 1, centredAt(layers, longest + 1, SMALLEST_SIZE))) ++longest;
-  throw std::invalid_argument(std::string(option) + ": \"" + std::string(text) +
-                              "\" is too long for the title (" + std::to_string(text.size()) +
-                              " characters; at most " + std::to_string(longest) + " fit)");
+  if (const auto p = placementOf(line, words)) return *p;
+  throw std::invalid_argument(option + ": \"" + std::string(text) +
+                              "\" is too long for the title (" + std::to_string(words.size()) +
+                              " characters; at most " + std::to_string(longestLine(line)) +
+                              " fit)");
 }
 
 // The window stays alive through the load: its events are handled (expose and resize draw the
@@ -141,23 +215,109 @@ void drawLayers(Card& card, std::span<const TextLayer> layers) {
   }
 }
 
-// The default line as it is, or the card's own words placed where it stands.
-void drawLine(Card& card, std::span<const TextLayer> layers, std::string_view option,
-              const std::string& text) {
-  if (text.empty()) return drawLayers(card, layers);
-  const LinePlacement p = placeLine(layers, option, text);
-  for (const TextLayer& l : layers) {
+// The card's own words placed where the default line stands.
+void drawWordsLine(Card& card, TitleLine line, const std::string& text) {
+  const LinePlacement p = placeLine(line, text);
+  const std::u32string words = titleWords(text);
+  for (const TextLayer& l : layersOf(line)) {
     cardStep(card);
-    drawText(card.surface, static_cast<int16_t>(l.x + p.dx), static_cast<int16_t>(l.y + p.dy),
-             l.colour, p.size, text);
+    drawWords(card.surface, static_cast<int16_t>(l.x + p.dx), static_cast<int16_t>(l.y + p.dy),
+              l.colour, p.size, words);
+  }
+}
+
+bool hasOwnWords(const CardOptions& options) {
+  return !options.greeting.empty() || !options.from.empty();
+}
+
+// The title's lines: the card's own, or the words it was given; a greeting given alone leaves
+// the second line empty.
+void drawTitleLines(Card& card) {
+  const CardOptions& o = card.options;
+  if (o.greeting.empty()) {
+    drawLayers(card, TITLE_LAYERS);
+  } else {
+    drawWordsLine(card, TitleLine::Greeting, o.greeting);
+  }
+  if (!o.from.empty()) {
+    drawWordsLine(card, TitleLine::From, o.from);
+  } else if (o.greeting.empty()) {
+    drawLayers(card, CREDIT_LAYERS);
+  }
+}
+
+// A key or a pressed button ends the hold; the key is taken, so it opens no menu.
+bool holdEndedByUser(Card& card) {
+  if (!readKey(card.platform).empty()) return true;
+  const MouseState m = mouseStatus(card.platform);
+  return m.left != 0 || m.right != 0;
+}
+
+// The title stays until `seconds` have passed since `drawnAt` on the card's clock.
+void holdTitle(Card& card, float drawnAt, float seconds) {
+  constexpr double SECONDS_PER_DAY = 86400.0;
+  const double target = static_cast<double>(drawnAt) + seconds;
+  for (;;) {
+    double now = secondsSinceMidnight(card.platform);
+    if (now < drawnAt) now += SECONDS_PER_DAY;  // the clock started again at midnight
+    if (now >= target || holdEndedByUser(card)) return;
+    cardIdleUntil(card, card.platform.steadyMicroseconds() +
+                            std::min<int64_t>(10000, static_cast<int64_t>((target - now) * 1e6)));
   }
 }
 
 }  // namespace
 
+float titleHoldSeconds(const CardOptions& options) {
+  if (options.titleSeconds) return *options.titleSeconds;
+  return hasOwnWords(options) ? OWN_WORDS_HOLD_SECONDS : 0.0f;
+}
+
+std::u32string titleWords(std::string_view utf8) {
+  std::u32string words;
+  for (const char32_t c : composeCanonical(decodeUtf8Lenient(utf8))) {
+    if (c == SOFT_HYPHEN) continue;
+    words += c == NO_BREAK_SPACE ? U' ' : c;
+  }
+  return words;
+}
+
+LineFit fitTitleLine(TitleLine line, std::string_view utf8) {
+  LineFit fit;
+  fit.validUtf8 = decodeUtf8(utf8).has_value();
+  const std::u32string words = titleWords(utf8);
+  fit.missing = missingCharacters(words);
+  if (const auto p = placementOf(line, words)) fit.size = p->size;
+  fit.charactersLeft = static_cast<int>(longestLine(line)) - static_cast<int>(words.size());
+  return fit;
+}
+
+std::string drawableTitleLine(TitleLine line, std::string_view utf8,
+                              std::vector<std::string>& notes) {
+  const std::string option = line == TitleLine::Greeting ? "greeting" : "from";
+  std::u32string words = titleWords(utf8);
+  for (const char32_t missing : missingCharacters(words))
+    notes.push_back(option + ": the card's font has no " + characterName(missing) +
+                    ", drawn as \"?\"");
+  for (char32_t& c : words)
+    if (!glyphForCharacter(c)) c = U'?';
+  if (!placementOf(line, words)) {
+    std::u32string cut = words;
+    while (!cut.empty() && !placementOf(line, cut)) {
+      const size_t space = cut.find_last_of(U' ');
+      cut.resize(space == std::u32string::npos || space == 0 ? cut.size() - 1 : space);
+      while (!cut.empty() && cut.back() == U' ') cut.pop_back();
+    }
+    notes.push_back(option + ": the words are too long for the title, cut to \"" + encodeUtf8(cut) +
+                    "\"");
+    words = cut;
+  }
+  return encodeUtf8(words);
+}
+
 void checkTitleLines(const CardOptions& options) {
-  if (!options.greeting.empty()) placeLine(TITLE_LAYERS, "--greeting", options.greeting);
-  if (!options.from.empty()) placeLine(CREDIT_LAYERS, "--from", options.from);
+  if (!options.greeting.empty()) placeLine(TitleLine::Greeting, options.greeting);
+  if (!options.from.empty()) placeLine(TitleLine::From, options.from);
 }
 
 void showTitleScreen(Card& card) {
@@ -175,8 +335,8 @@ void showTitleScreen(Card& card) {
     fillBox(s, static_cast<int16_t>(i - 20), 0, i, 350, 2);
   }
   drawPanel(card, PANEL_LEFT, PANEL_TOP, PANEL_RIGHT, PANEL_BOTTOM);
-  drawLine(card, TITLE_LAYERS, "--greeting", card.options.greeting);
-  drawLine(card, CREDIT_LAYERS, "--from", card.options.from);
+  drawTitleLines(card);
+  const float wordsDrawnAt = secondsSinceMidnight(card.platform);
   drawLayers(card, WAITING_LAYERS);
   cardPump(card);  // the title is on screen while the picture loads
   setCardScreen(s, 1, 0);
@@ -188,6 +348,8 @@ void showTitleScreen(Card& card) {
   fillBox(s, 165, 225, 475, 210, 7);  // the waiting line erased with the panel's grey
   drawLayers(card, READY_LAYERS);
   waitSeconds(card, 0.5f);
+  if (const float hold = titleHoldSeconds(card.options); hold > 0)
+    holdTitle(card, wordsDrawnAt, hold);
   cardStep(card);
   setColors(s, 0, 0);
   cardStep(card);

@@ -7,6 +7,8 @@
 #include <array>
 #include <utility>
 
+#include "common/utf8.h"
+
 namespace xmas {
 
 namespace {
@@ -41,21 +43,6 @@ char32_t cp437CodePoint(uint8_t c) {
   if (c == 127) return CP437_DEL;
   if (c > 127) return CP437_HIGH[c - 128];
   return c;
-}
-
-std::string encodeUtf8(char32_t cp) {
-  std::string s;
-  if (cp < 0x80) {
-    s += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    s += static_cast<char>(0xC0 | (cp >> 6));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    s += static_cast<char>(0xE0 | (cp >> 12));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return s;
 }
 
 const std::array<std::string, 256>& utf8Table() {
@@ -229,13 +216,11 @@ std::string terminalBytesToKey(std::string_view bytes) {
   const auto first = static_cast<uint8_t>(bytes[0]);
   if (first == 127) return "\x08";  // the terminal's Backspace
   // One UTF-8 character: its code-page byte when it has one.
-  if (first >= 0xC0 && bytes.size() >= 2) {
-    char32_t cp = 0;
-    const int length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
-    if (static_cast<int>(bytes.size()) >= length) {
-      cp = first & (0x7F >> length);
-      for (int i = 1; i < length; ++i) cp = cp << 6 | (static_cast<uint8_t>(bytes[i]) & 0x3F);
-      if (const auto byte = unicodeToCp437(cp)) return std::string(1, static_cast<char>(*byte));
+  if (first >= 0x80) {
+    const Utf8Step step = decodeUtf8Step(bytes);
+    if (step.valid) {
+      if (const auto byte = unicodeToCp437(step.codePoint))
+        return std::string(1, static_cast<char>(*byte));
     }
   }
   return std::string(1, bytes[0]);

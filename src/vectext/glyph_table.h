@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace xmas {
 
@@ -20,5 +21,13 @@ extern const GlyphTable GLYPH_TABLE;
 
 // The glyph string of a code, or nothing for the control codes, 127 and above.
 std::optional<std::string_view> glyphFor(uint8_t code);
+
+// The glyph of a character of the words people write: the ASCII glyphs above, and beyond them
+// Latin-1 and Latin Extended-A, Greek U+0386..U+03CE, Cyrillic U+0400..U+045F with Ґ and ґ,
+// typographic punctuation, € and the card's symbols ♥ ★ ❄. Nothing for any other character.
+std::optional<std::string_view> glyphForCharacter(char32_t character);
+
+// Every character beyond ASCII that glyphForCharacter draws, in code order.
+const std::vector<char32_t>& charactersBeyondAscii();
 
 }  // namespace xmas

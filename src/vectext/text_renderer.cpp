@@ -31,23 +31,35 @@ void placePenAt(Surface& surface, int16_t x, int16_t y) {
   setPixel(surface, x, y, getPixel(surface, x, y));
 }
 
-}  // namespace
-
-void drawText(Surface& surface, int16_t x, int16_t y, int16_t colour, int16_t size,
-              std::string_view text) {
+// The same steps for every kind of text: each character's glyph from `glyphOf`, drawn at its
+// origin, one advance apart.
+template <typename Text, typename GlyphOf>
+void drawGlyphs(Surface& surface, int16_t x, int16_t y, int16_t colour, int16_t size,
+                const Text& text, GlyphOf glyphOf) {
   const std::string prefix = textPrefix(colour, size);
   drawCommands(surface, prefix);
   const int16_t step = mul16(size, 4);
   int16_t cx = x;
-  for (const char character : text) {
+  for (const auto character : text) {
     placePenAt(surface, cx, y);
     drawCommands(surface, prefix);
-    if (const auto glyph = glyphFor(static_cast<uint8_t>(character))) {
-      drawCommands(surface, *glyph);
-    }
+    if (const auto glyph = glyphOf(character)) drawCommands(surface, *glyph);
     cx = add16(cx, step);
   }
   drawCommands(surface, "s4");
+}
+
+}  // namespace
+
+void drawText(Surface& surface, int16_t x, int16_t y, int16_t colour, int16_t size,
+              std::string_view text) {
+  drawGlyphs(surface, x, y, colour, size, text,
+             [](char character) { return glyphFor(static_cast<uint8_t>(character)); });
+}
+
+void drawWords(Surface& surface, int16_t x, int16_t y, int16_t colour, int16_t size,
+               std::u32string_view words) {
+  drawGlyphs(surface, x, y, colour, size, words, glyphForCharacter);
 }
 
 }  // namespace xmas

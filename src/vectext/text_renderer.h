@@ -14,4 +14,9 @@ namespace xmas {
 void drawText(Surface& surface, int16_t x, int16_t y, int16_t colour, int16_t size,
               std::string_view text);
 
+// The same for the words people write, one code point per character, in the wider font of
+// glyphForCharacter; a character without a glyph advances without drawing.
+void drawWords(Surface& surface, int16_t x, int16_t y, int16_t colour, int16_t size,
+               std::u32string_view words);
+
 }  // namespace xmas

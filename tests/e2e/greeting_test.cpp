@@ -87,6 +87,9 @@ TEST_P(FromLine, ChangesOnlyTheSecondLineInsideThePanel) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, FromLine,
     testing::Values(FromCase{"short", "ANN", 19},
+                    // The ring over the capital rises 8 pixels over the cap height: 4 empty rows
+                    // and the ring's own 4, at 1.5 pixels a unit truncated move by move.
+                    FromCase{"accented", "\xC3\x85NN", 27},
                     FromCase{"long", "WITH LOVE FROM ALL OF US AT NUMBER 42, ELM STREET", 8}),
     [](const testing::TestParamInfo<FromCase>& info) { return info.param.name; });
 
@@ -111,9 +114,163 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, RefusedText,
     testing::Values(
         RefusedCase{"tooLong", {"--from", std::string(61, 'x')}, "at most 60 fit"},
-        RefusedCase{"umlaut", {"--greeting", "Fr\xC3\xB6hliche Weihnachten"}, "no \"\xC3\xB6\""},
+        RefusedCase{"chinese",
+                    {"--greeting", "\xE8\x81\x96\xE8\xAA\x95\xE5\xBF\xAB\xE6\xA8\x82"},
+                    "no \"\xE8\x81\x96\""},  // 聖誕快樂 refused at its first character
+        RefusedCase{"latin1Bytes", {"--from", "Fr\xF6hliche"}, "not valid UTF-8"},
+        RefusedCase{"titleSecondsTooLong", {"--title-seconds", "61"}, "--title-seconds"},
+        RefusedCase{"titleSecondsNegative", {"--title-seconds", "-1"}, "--title-seconds"},
         RefusedCase{"tab", {"--greeting", "a\tb"}, "no character 9"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+
+// Every pixel of the panel between the first line's shadow and the waiting line is the
+// panel's grey: no second line at all.
+TEST(Greeting, AloneLeavesTheSecondLineEmpty) {
+  const std::vector<uint8_t> shot = title("greeting-alone", {"--greeting", "Happy Holidays!"});
+  for (int y = SECOND_LINE_TOP; y <= SECOND_LINE_BOTTOM; ++y)
+    for (int x = INSIDE_LEFT; x <= INSIDE_RIGHT; ++x)
+      ASSERT_EQ(at(shot, x, y), 7) << "ink at " << x << "," << y;
+  // A credit alone keeps the card's own first line.
+  const std::vector<uint8_t> base = title("greeting-base", {});
+  const std::vector<uint8_t> from = title("from-alone", {"--from", "Love, Ann"});
+  for (int y = 100; y < SECOND_LINE_TOP; ++y)
+    for (int x = 0; x < 640; ++x) ASSERT_EQ(at(from, x, y), at(base, x, y)) << x << "," << y;
+}
+
+struct HoldCase {
+  std::string name;
+  std::vector<std::string> options;
+  double firstPassFrom, firstPassTo;
+};
+
+class TitleHold : public testing::TestWithParam<HoldCase> {};
+
+// The first snow pass shows when the title has gone: the card's own words let it go at once
+// after "Ready ...", the sender's words are held 5 s from when they are drawn.
+TEST_P(TitleHold, TheFirstSnowPassComesWhenTheTitleGoes) {
+  const HoldCase& c = GetParam();
+  const CardRun run = runCard("hold-" + c.name, "", 13, c.options);
+  ASSERT_EQ(run.status, 0);
+  const auto passes = run.times("pass 1");
+  ASSERT_EQ(passes.size(), 1u);
+  EXPECT_GE(passes[0], c.firstPassFrom);
+  EXPECT_LE(passes[0], c.firstPassTo);
+}
+
+const std::vector<std::string> HOLIDAY_WORDS = {"--greeting", "Happy Holidays!", "--from",
+                                                "Love, Ann and Tom"};
+
+std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, TitleHold,
+    testing::Values(HoldCase{"default", {}, 0.5, 0.6},
+                    HoldCase{"titleSecondsZero", {"--title-seconds", "0"}, 0.5, 0.6},
+                    HoldCase{"words", HOLIDAY_WORDS, 5.0, 12.0},
+                    HoldCase{"wordsZero", with(HOLIDAY_WORDS, {"--title-seconds", "0"}), 0.5, 0.6},
+                    HoldCase{"wordsTen", with(HOLIDAY_WORDS, {"--title-seconds", "10"}), 10.0,
+                             10.2},
+                    HoldCase{"defaultHeld", {"--title-seconds", "3"}, 3.0, 3.2}),
+    [](const testing::TestParamInfo<HoldCase>& info) { return info.param.name; });
+
+// At 4.8 s the title with the sender's words is still the whole screen, as it stood at 1 s.
+TEST(TitleHold, TheWordsAreStillThereAtFourPointEight) {
+  const CardRun run = runCard(
+      "hold-shot", "", 5.5,
+      with(HOLIDAY_WORDS, {"--shot", "1.0=a.png", "--shot", "4.8=b.png", "--shot", "5.4=c.png"}));
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.shot("a.png"), run.shot("b.png"));
+  EXPECT_NE(run.shot("b.png"), run.shot("c.png"));  // then the picture and the snow
+  EXPECT_EQ(at(run.shot("b.png"), 100, 120), 7);    // the panel's grey
+}
+
+struct EndedHoldCase {
+  std::string name;
+  std::string script;
+};
+
+class EndedHold : public testing::TestWithParam<EndedHoldCase> {};
+
+// A key or a click at 2 s ends the hold there; it does not open the menu as well.
+TEST_P(EndedHold, EndsTheHoldWithoutOpeningTheMenu) {
+  const EndedHoldCase& c = GetParam();
+  const CardRun run = runCard("ended-" + c.name, c.script, 4, HOLIDAY_WORDS);
+  ASSERT_EQ(run.status, 0);
+  const auto passes = run.times("pass 1");
+  ASSERT_EQ(passes.size(), 1u);
+  EXPECT_GE(passes[0], 2.0);
+  EXPECT_LE(passes[0], 2.2);
+  EXPECT_TRUE(run.times("menu").empty()) << run.trace;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, EndedHold,
+    testing::Values(EndedHoldCase{"key", "2.0 key a\n"}, EndedHoldCase{"enter", "2.0 key enter\n"},
+                    EndedHoldCase{"click", "2.0 click 320 300\n"},
+                    EndedHoldCase{"rightButton", "2.0 down right\n2.1 up right\n"}),
+    [](const testing::TestParamInfo<EndedHoldCase>& info) { return info.param.name; });
+
+struct LanguageCase {
+  std::string name;
+  std::string words;      // UTF-8
+  std::string neighbour;  // the same with one letter changed for a neighbour
+};
+
+class Language : public testing::TestWithParam<LanguageCase> {};
+
+// The words draw on the title, in their own letters: unlike the default title, and unlike the
+// same words with one letter changed for its nearest neighbour.
+TEST_P(Language, DrawsItsOwnLetters) {
+  const LanguageCase& c = GetParam();
+  const std::vector<uint8_t> base = title("lang-base-" + c.name, {});
+  const std::vector<uint8_t> words = title("lang-" + c.name, {"--greeting", c.words});
+  const std::vector<uint8_t> near = title("lang-near-" + c.name, {"--greeting", c.neighbour});
+  EXPECT_NE(words, base);
+  EXPECT_NE(words, near);
+  int inkInPanel = 0;
+  for (int y = 106; y < SECOND_LINE_TOP; ++y)
+    for (int x = INSIDE_LEFT; x <= INSIDE_RIGHT; ++x) inkInPanel += at(words, x, y) == 14;
+  EXPECT_GT(inkInPanel, 150);  // the yellow face of the letters
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, Language,
+    testing::Values(
+        LanguageCase{"french", "Joyeux No\xC3\xABl", "Joyeux Noel"},
+        LanguageCase{"german", "Fr\xC3\xB6hliche Weihnachten", "Frohliche Weihnachten"},
+        LanguageCase{"spanish",
+                     "\xC2\xA1"
+                     "Feliz Navidad!",
+                     "!Feliz Navidad!"},
+        LanguageCase{"polish", "Weso\xC5\x82ych \xC5\x9Awi\xC4\x85t",
+                     "Weso\xC5\x82ych \xC5\x9Awiat"},
+        LanguageCase{"danish",
+                     "Gl\xC3\xA6"
+                     "delig jul",
+                     "Glaedelig jul"},
+        LanguageCase{"croatian", "Sretan Bo\xC5\xBEi\xC4\x87", "Sretan Bo\xC5\xBEic"},
+        LanguageCase{"latvian", "Priec\xC4\xABgus Ziemassv\xC4\x93tkus",
+                     "Priec\xC4\xABgus Ziemassvetkus"},
+        LanguageCase{"greek",
+                     "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xAC \xCE\xA7\xCF\x81\xCE\xB9\xCF\x83\xCF\x84"
+                     "\xCE\xBF\xCF\x8D\xCE\xB3\xCE\xB5\xCE\xBD\xCE\xBD\xCE\xB1",
+                     "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB1 \xCE\xA7\xCF\x81\xCE\xB9\xCF\x83\xCF\x84"
+                     "\xCE\xBF\xCF\x8D\xCE\xB3\xCE\xB5\xCE\xBD\xCE\xBD\xCE\xB1"},  // ά for α
+        LanguageCase{"russian",
+                     "\xD0\xA1 \xD0\xA0\xD0\xBE\xD0\xB6\xD0\xB4\xD0\xB5\xD1\x81"
+                     "\xD1\x82\xD0\xB2\xD0\xBE\xD0\xBC",
+                     "\xD0\xA1 \xD0\xA0\xD0\xBE\xD0\xB7\xD0\xB4\xD0\xB5\xD1\x81\xD1\x82\xD0\xB2"
+                     "\xD0\xBE\xD0\xBC"},  // з for ж
+        LanguageCase{"ukrainian",
+                     "\xD0\xA9\xD0\xB0\xD1\x81\xD0\xBB\xD0\xB8\xD0\xB2\xD0\xBE\xD0\xB3\xD0\xBE "
+                     "\xD0\xA0\xD1\x96\xD0\xB7\xD0\xB4\xD0\xB2\xD0\xB0",
+                     "\xD0\xA8\xD0\xB0\xD1\x81\xD0\xBB\xD0\xB8\xD0\xB2\xD0\xBE\xD0\xB3\xD0\xBE "
+                     "\xD0\xA0\xD1\x96\xD0\xB7\xD0\xB4\xD0\xB2\xD0\xB0"},          // Ш for Щ
+        LanguageCase{"heart", "Love \xE2\x99\xA5 Ann", "Love \xE2\x98\x85 Ann"}),  // ★ for ♥
+    [](const testing::TestParamInfo<LanguageCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace xmas::e2e

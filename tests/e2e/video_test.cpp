@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "card_runner.h"
@@ -197,6 +198,26 @@ INSTANTIATE_TEST_SUITE_P(
                     VideoUsage{"container", {"--video", "v.avi"}},
                     VideoUsage{"unpaced", {"--video", "v.mp4", "--fps", "0"}}),
     [](const testing::TestParamInfo<VideoUsage>& info) { return info.param.name; });
+
+// The sender's words are in the video for the title's 5 s: the frame at 4.5 s is the title,
+// the one at 5.5 s the picture.
+TEST(VideoWords, TheTitleWithTheWordsFillsTheFirstFiveSeconds) {
+  if (!haveFfmpeg()) GTEST_SKIP() << "ffprobe and ffmpeg are needed to read the video";
+  const CardRun run = runCard("video-words", "", 6,
+                              {"--video", "card.mp4", "--greeting", "Joyeux No\xC3\xABl", "--from",
+                               "Love, Ann", "--shot", "4.5=title.png", "--shot", "5.5=snow.png"});
+  ASSERT_EQ(run.status, 0);
+  const std::vector<uint8_t> title = scaledShot(run.dir / "title.png", 960, 720);
+  const std::vector<uint8_t> snow = scaledShot(run.dir / "snow.png", 960, 720);
+  for (const auto& [index, shown, other] : {std::tuple{135, &title, &snow}, {165, &snow, &title}}) {
+    const fs::path frame = run.dir / ("frame" + std::to_string(index) + ".png");
+    output("ffmpeg -v error -y -i '" + (run.dir / "card.mp4").string() + "' -vf 'select=eq(n\\," +
+           std::to_string(index) + ")' -vsync 0 -frames:v 1 '" + frame.string() + "'");
+    const RgbImage decoded = readPng(frame.string());
+    EXPECT_LT(meanDifference(*shown, decoded.rgb) * 4, meanDifference(*other, decoded.rgb))
+        << "frame " << index;
+  }
+}
 
 }  // namespace
 }  // namespace xmas::e2e

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,9 +53,44 @@ int16_t drawSection(Surface& surface, int16_t y, int16_t size, std::size_t perLi
   return y;
 }
 
+std::u32string wordsBeyondAscii(std::size_t from, std::size_t count) {
+  const std::vector<char32_t>& all = charactersBeyondAscii();
+  std::u32string words;
+  for (std::size_t i = from; i < all.size() && i < from + count; ++i) words += all[i];
+  return words;
+}
+
+// The characters beyond ASCII from `from` on, as many as fit a page: lines at sizes 2, 4 and 6.
+int16_t drawWideSection(Surface& surface, int16_t y, int16_t size, std::size_t from,
+                        std::size_t count, std::size_t perLine,
+                        const std::vector<int16_t>& colours) {
+  const int16_t lineHeight = static_cast<int16_t>(size * 6);
+  for (std::size_t start = from, line = 0; start < from + count; start += perLine, ++line) {
+    const std::u32string words = wordsBeyondAscii(start, std::min(perLine, from + count - start));
+    if (words.empty()) break;
+    drawWords(surface, 8, y, colours[line % colours.size()], size, words);
+    y = static_cast<int16_t>(y + lineHeight);
+  }
+  return y;
+}
+
+void appendPage(const Surface& s, std::vector<uint8_t>& rgb) {
+  DisplayView view;
+  for (int plane = 0; plane < PLANE_COUNT; ++plane)
+    view.planes[plane] = s.active().planes[plane].data();
+  view.palette = s.palette.data();
+  std::vector<uint8_t> page(PAGE_WIDTH * PAGE_HEIGHT * 3);
+  pageToRgb(view, page.data());
+  rgb.insert(rgb.end(), page.begin(), page.end());
+}
+
+// A page per group of characters: each group at size 2, then 4, then 6.
+constexpr std::size_t GROUP = 78;
+
 TEST(SpecimenSheet, AllCharactersAtSizesTwoFourAndSix) {
-  auto page = testing::cardSurface();
-  Surface& s = *page;
+  std::vector<std::unique_ptr<Surface>> pages;
+  pages.push_back(testing::cardSurface());
+  Surface& s = *pages.back();
   int16_t y = 16;
   y = drawSection(s, y, 2, 78, {15, 11});
   y = static_cast<int16_t>(y + 10);
@@ -66,15 +103,24 @@ TEST(SpecimenSheet, AllCharactersAtSizesTwoFourAndSix) {
   drawText(s, 8, static_cast<int16_t>(y + 46), 2, 2, "STOP MUSIC  RESUME MUSIC  EXIT PROGRAM");
   ASSERT_LE(y + 46, PAGE_HEIGHT - 4);  // the sheet fits the page
 
+  const std::size_t wide = charactersBeyondAscii().size();
+  for (std::size_t from = 0; from < wide; from += GROUP) {
+    pages.push_back(testing::cardSurface());
+    Surface& p = *pages.back();
+    int16_t at = 24;
+    at = drawWideSection(p, at, 2, from, GROUP, 78, {15, 11});
+    at = static_cast<int16_t>(at + 16);
+    at = drawWideSection(p, at, 4, from, GROUP, 39, {14, 10});
+    at = static_cast<int16_t>(at + 18);
+    at = drawWideSection(p, at, 6, from, GROUP, 26, {15, 9, 13});
+    ASSERT_LE(at - 36, PAGE_HEIGHT - 8);  // each group fits its page
+  }
+
   const char* path = std::getenv("XMAS_SPECIMEN");
   if (path == nullptr) GTEST_SKIP() << "set XMAS_SPECIMEN=path.png to write the sheet";
-  DisplayView view;
-  for (int plane = 0; plane < PLANE_COUNT; ++plane)
-    view.planes[plane] = s.active().planes[plane].data();
-  view.palette = s.palette.data();
-  std::vector<uint8_t> rgb(PAGE_WIDTH * PAGE_HEIGHT * 3);
-  pageToRgb(view, rgb.data());
-  writePngRgb(path, PAGE_WIDTH, PAGE_HEIGHT, rgb);
+  std::vector<uint8_t> rgb;
+  for (const auto& page : pages) appendPage(*page, rgb);
+  writePngRgb(path, PAGE_WIDTH, static_cast<int>(PAGE_HEIGHT * pages.size()), rgb);
 }
 
 }  // namespace

@@ -133,6 +133,69 @@ class CardGreeting(PageTest):
                          "the title differs from the native card's with the same words")
 
 
+    def shown_title(self, title):
+        b = self.browser
+        shown = None
+        while b.evaluate("Module.xmas.stats.pass") == 0:
+            shown, _ = b.page_rgba()
+            if shown == title:
+                break
+        return shown
+
+    def test_words_in_utf8_match_the_native_card(self):
+        # The page draws the letters the command line draws, and a character the font lacks
+        # as the "?" the command line would refuse.
+        for query, words in (("?greeting=Joyeux%20No%C3%ABl", "Joyeux No\u00ebl"),
+                             ("?greeting=Love%20%E8%81%96%20Ann", "Love ? Ann")):
+            with self.subTest(query=query):
+                self.browser.close()
+                self.browser = cdp.Browser(self.width, self.height)
+                self.open_card(query)
+                title = native_page("1.0", "--greeting", words)
+                shown = self.shown_title(title)
+                self.assertEqual(cdp.differing_pixels(shown, title), 0,
+                                 "the title differs from the native card's for %s" % words)
+        self.assertTrue(any("has no \"\u8056\"" in line for line in self.console_lines()),
+                        "the missing character is told on the console")
+
+    def console_lines(self):
+        self.browser.evaluate("1")  # gathers the events that came meanwhile
+        return [" ".join(str(a.get("value", "")) for a in e["params"]["args"])
+                for e in self.browser.events if e.get("method") == "Runtime.consoleAPICalled"]
+
+    def test_words_too_long_are_cut_after_the_last_word_that_fits(self):
+        many = "Merry Christmas and a Happy New Year to all of you from all of us at number 42"
+        self.open_card("?greeting=" + many.replace(" ", "%20"))
+        title = native_page("1.0", "--greeting",
+                            "Merry Christmas and a Happy New Year to all of you from all")
+        self.assertEqual(cdp.differing_pixels(self.shown_title(title), title), 0)
+        self.assertTrue(any("cut to" in line for line in self.console_lines()))
+
+    def test_title_seconds_from_the_address(self):
+        # The card's own words held 3 s instead of its half second; with words and 0, no hold.
+        self.open_card("?title-seconds=3")
+        b = self.browser
+        time.sleep(2.0)
+        self.assertEqual(b.evaluate("Module.xmas.stats.pass"), 0, "the title is held")
+        b.wait_for("Module.xmas.stats.pass >= 1", timeout=4)
+        self.browser.close()
+        self.browser = cdp.Browser(self.width, self.height)
+        self.open_card("?greeting=Hi&title-seconds=0")
+        self.browser.wait_for("Module.xmas.stats.pass >= 1", timeout=2.5)
+
+    def test_a_tap_ends_the_hold_without_opening_the_menu(self):
+        self.open_card("?greeting=Joyeux%20No%C3%ABl")
+        b = self.browser
+        opened = time.monotonic()
+        time.sleep(1.5)
+        self.assertEqual(b.evaluate("Module.xmas.stats.pass"), 0, "the words are held")
+        b.click(self.width // 2, self.height // 2)
+        b.wait_for("Module.xmas.stats.pass >= 1", timeout=3)
+        self.assertLess(time.monotonic() - opened, 4.5, "the tap ended the 5 s hold early")
+        time.sleep(0.5)
+        self.assertEqual(self.card_events(MENU_OPENED), [], "the tap opened no menu")
+
+
 class TheSite(PageTest):
     def test_the_site_is_four_files_and_asks_nothing_of_other_hosts(self):
         self.assertEqual(sorted(os.listdir(SITE)),

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "common/utf8.h"
 #include "machine/pc_keys.h"
 #include "present/terminal_text.h"
 
@@ -115,14 +116,7 @@ KeyTranslation translateKeyDown(SDL_Keycode sym, uint16_t modifiers) {
 
 std::vector<std::string> translateTextInput(std::string_view utf8) {
   std::vector<std::string> keys;
-  size_t i = 0;
-  while (i < utf8.size()) {
-    const auto lead = static_cast<uint8_t>(utf8[i]);
-    const int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-    for (int k = 1; k < length && i + k < utf8.size(); ++k)
-      cp = cp << 6 | (static_cast<uint8_t>(utf8[i + k]) & 0x3F);
-    i += static_cast<size_t>(length);
+  for (const char32_t cp : decodeUtf8Lenient(utf8)) {
     if (const auto byte = unicodeToCp437(cp)) keys.emplace_back(1, static_cast<char>(*byte));
   }
   return keys;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/utf8.h"
 #include "machine/page_pixels.h"
 #include "machine/pc_keys.h"
 #include "machine/pointer_driver.h"
@@ -55,17 +56,6 @@ constexpr std::pair<std::string_view, std::string_view> DOM_KEYS[] = {
     {"Home", "home"},  {"End", "end"},        {"PageUp", "pgup"},    {"PageDown", "pgdn"},
     {"Insert", "ins"}, {"Delete", "del"},
 };
-
-// One code point of UTF-8 text, or nothing when the text is more than one.
-std::optional<char32_t> singleCodePoint(std::string_view utf8) {
-  if (utf8.empty()) return std::nullopt;
-  const auto lead = static_cast<uint8_t>(utf8[0]);
-  const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-  if (utf8.size() != length) return std::nullopt;
-  char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-  for (size_t k = 1; k < length; ++k) cp = cp << 6 | (static_cast<uint8_t>(utf8[k]) & 0x3F);
-  return cp;
-}
 
 enum class KeyUse { Ignore, Card, CardAndBrowser, Fullscreen };
 
