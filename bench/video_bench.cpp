@@ -1,10 +1,14 @@
 // A minute of the card made into a 960x720, 30 fps video, against the same minute headless
-// without one: the video must take at most a quarter of its own length.
+// without one: the video must take at most a quarter of its own length. And a minute of a card
+// made from a photograph, as MP4 and as WebM at each quality: the file's size, the time it
+// took, and how close its frame at 30 s is to the page there, scaled (mean absolute
+// difference of 8-bit RGB over 255).
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -14,7 +18,13 @@
 #include "capture/video_encoder.h"
 #include "common/errors.h"
 #include "display/surface.h"
+#include "io/png_file.h"
 #include "music/music_queue.h"
+#include "photo_reader.h"
+#include "picture_quantise.h"
+#include "picture_resample.h"
+#include "picture_writer.h"
+#include "support/video_frames.h"
 
 namespace {
 
@@ -22,18 +32,21 @@ constexpr double CARD_SECONDS = 60;
 
 // The whole card for a minute of card time, as `xmascard --headless --until 60 [--video]`
 // runs it; the wall time in seconds.
-double runCardMinute(const std::string& video) {
+double runCardMinute(const std::string& video, xmas::VideoSettings settings = {},
+                     const std::string& picture = std::string(XMAS_BINARY_DIR) + "/xmas.ddr",
+                     const std::string& shot = "") {
   const auto start = std::chrono::steady_clock::now();
   xmas::HeadlessOptions headless;
   headless.until = CARD_SECONDS;
+  if (!shot.empty()) headless.shots.push_back({0, 30000, shot});
   std::unique_ptr<xmas::VideoEncoder> encoder;
   if (!video.empty()) {
-    xmas::VideoSettings settings;
     settings.path = video;
     settings.lengthMilliseconds = static_cast<int64_t>(CARD_SECONDS * 1000);
     encoder = std::make_unique<xmas::VideoEncoder>(settings);
     xmas::VideoEncoder* e = encoder.get();
     headless.video.path = video;
+    headless.video.framesPerSecond = settings.framesPerSecond;
     headless.video.frame = [e](const xmas::DisplayView* page) { e->addFrame(page); };
     headless.video.sound = [e](std::span<const int16_t> samples) { e->addSamples(samples); };
     headless.video.finish = [e](int64_t milliseconds) { e->finish(milliseconds); };
@@ -41,7 +54,7 @@ double runCardMinute(const std::string& video) {
   auto platform = xmas::makeHeadlessPlatform(headless);
   auto surface = std::make_unique<xmas::Surface>();
   xmas::CardOptions options;
-  options.picturePath = std::string(XMAS_BINARY_DIR) + "/xmas.ddr";
+  options.picturePath = picture;
   xmas::Card card(*platform, *surface, options);
   try {
     xmas::runCard(card);
@@ -78,6 +91,69 @@ void BM_CardMinuteAsVideo(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_CardMinuteAsVideo)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
+
+// The card's picture made from a photograph of Debian's mate-backgrounds (GPL-2+), or from a
+// made-up one of noise and gradients when it is not installed.
+std::string photoCard() {
+  const std::filesystem::path card =
+      std::filesystem::temp_directory_path() / "video_bench_photo.ddr";
+  const std::filesystem::path photo = "/usr/share/backgrounds/mate/nature/GreenMeadow.jpg";
+  xmas::RgbImage image;
+  if (std::filesystem::exists(photo)) {
+    image = xmas::fitToPage(xmas::readPhoto(photo.string()).image);
+  } else {
+    image = {xmas::PAGE_WIDTH, xmas::PAGE_HEIGHT, {}};
+    uint32_t noise = 1;
+    for (int y = 0; y < xmas::PAGE_HEIGHT; ++y)
+      for (int x = 0; x < xmas::PAGE_WIDTH; ++x) {
+        noise = noise * 1103515245u + 12345u;
+        image.rgb.insert(image.rgb.end(), {uint8_t(x * 255 / 640), uint8_t(100 + (noise >> 27)),
+                                           uint8_t(y * 255 / 350)});
+      }
+  }
+  std::ofstream(card, std::ios::binary)
+      << xmas::encodePictureFile(xmas::quantiseToPage(image, xmas::Dither::FloydSteinberg));
+  return card.string();
+}
+
+void BM_PhotoCardMinute(benchmark::State& state, std::string extension,
+                        xmas::VideoQuality quality) {
+  const std::string picture = photoCard();
+  const auto dir = std::filesystem::temp_directory_path();
+  const std::string path = (dir / ("video_bench_photo" + extension)).string();
+  const std::string shot = (dir / "video_bench_photo_at30.png").string();
+  xmas::VideoSettings settings;
+  settings.quality = quality;
+  double seconds = 0;
+  for (auto _ : state) {
+    seconds = runCardMinute(path, settings, picture, shot);
+    state.SetIterationTime(seconds);
+  }
+  state.counters["MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+  const xmas::RgbImage frame = xmas::test::videoFrame(path, 900);
+  const xmas::RgbImage page = xmas::readPng(shot);
+  state.counters["frame_MAE"] =
+      frame.rgb.empty() ? 1.0
+                        : xmas::test::meanAbsoluteDifference(
+                              frame.rgb, xmas::test::shotInFrame(page, frame.width, frame.height));
+  std::filesystem::remove(path);
+}
+BENCHMARK_CAPTURE(BM_PhotoCardMinute, mp4_standard, ".mp4", xmas::VideoQuality::Standard)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_PhotoCardMinute, webm_standard, ".webm", xmas::VideoQuality::Standard)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_PhotoCardMinute, mp4_small, ".mp4", xmas::VideoQuality::Small)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_PhotoCardMinute, mp4_high, ".mp4", xmas::VideoQuality::High)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 }  // namespace
 

@@ -1,29 +1,53 @@
 #!/usr/bin/env bash
 # Builds the card as a static site in build-web/site/ (index.html, xmascard.js, xmascard.wasm,
-# xmas.ddr) with Debian's emscripten, installing what is missing. The default picture is
-# painted by the native painter, built first in build-web/painter/, unless XMAS_WEB_PICTURE
-# names a picture file already painted (build/xmas.ddr, say).
-# Usage: scripts/build-web.sh [extra cmake arguments for the site]
+# xmas.ddr, the link preview's picture, the icons and the web app manifest) with Debian's
+# emscripten, installing what is missing. The native card and painter, built first in
+# build-web/painter/, paint the default picture (unless XMAS_WEB_PICTURE names a picture file
+# already painted, build/xmas.ddr say), the icons and the title the link preview shows.
+# Usage: scripts/build-web.sh [--site-url https://host/path/] [extra cmake arguments for the site]
+#   --site-url  the address the site is served from: link previews then get the preview
+#               picture's absolute address (without it the address is relative)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="${WEB_BUILD_DIR:-build-web}"
 
+site_url=""
+if [ "${1:-}" = "--site-url" ]; then
+  [ $# -ge 2 ] || { echo "build-web.sh: --site-url wants an address" >&2; exit 2; }
+  site_url="$2"
+  shift 2
+  case "$site_url" in
+    http://* | https://*) ;;
+    *) echo "build-web.sh: --site-url wants an http(s) address, not \"$site_url\"" >&2; exit 2 ;;
+  esac
+fi
+
 source scripts/packages.sh
 install_packages "${RUN_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
 
-picture="${XMAS_WEB_PICTURE:-}"
-if [ -z "$picture" ]; then
-  cmake -S . -B "$out/painter" -G Ninja -DXMAS_TESTS=OFF -DXMAS_BENCH=OFF >/dev/null
-  cmake --build "$out/painter" --target xmas_default_picture
-  picture="$out/painter/xmas.ddr"
-fi
+cmake -S . -B "$out/painter" -G Ninja -DXMAS_TESTS=OFF -DXMAS_BENCH=OFF >/dev/null
+cmake --build "$out/painter" --target xmas_default_picture xmascard xmascard-painter
+picture="${XMAS_WEB_PICTURE:-$out/painter/xmas.ddr}"
+
+# The link preview's picture (the title as the card draws it) and the icons.
+assets="$out/assets"
+mkdir -p "$assets"
+shots="$(mktemp -d)"
+trap 'rm -rf "$shots"' EXIT
+"$out/painter/xmascard" --headless --picture "$(readlink -f "$picture")" --until 0.4 \
+  --shot "0.3=$shots/title.png" >/dev/null
+python3 src/backends/web/preview_image.py "$shots/title.png" "$assets/preview.png"
+for icon in favicon.png:32 apple-touch-icon.png:180 icon-192.png:192 icon-512.png:512; do
+  "$out/painter/tools/xmascard-painter" --icon "${icon#*:}" "$assets/${icon%:*}"
+done
 
 # Debian's emscripten runs its JavaScript optimiser with Debian's acorn, which a node from
 # elsewhere does not find by itself.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 toolchain="$(dirname "$(readlink -f "$(command -v emcc)")")/cmake/Modules/Platform/Emscripten.cmake"
 cmake -S . -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-  -DXMAS_WEB_PICTURE="$(readlink -f "$picture")" "$@" >/dev/null
+  -DXMAS_WEB_PICTURE="$(readlink -f "$picture")" -DXMAS_WEB_ASSETS="$(readlink -f "$assets")" \
+  -DXMAS_WEB_SITE_URL="$site_url" "$@" >/dev/null
 cmake --build "$out"
 echo "The site: $out/site/ ($(du -sh "$out/site" | cut -f1)); try it with"
 echo "  python3 -m http.server -d $out/site 8000"

@@ -13,6 +13,9 @@ names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
   for target in build-fuzz/fuzz/*_fuzz; do names+=("$(basename "$target" _fuzz)"); done
 fi
+# Leaks inside system libraries are theirs (tests/lsan.supp names them); the card's own code has
+# none.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:fast_unwind_on_malloc=0}"
 for name in "${names[@]}"; do
   scratch=$(mktemp -d)
   echo "== $name for ${seconds}s"

@@ -5,16 +5,18 @@
 RUN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libx11-dev libpng-dev libsndfile1-dev libcli11-dev
-  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libstb-dev libwebp-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
+  libjpeg62-turbo-dev libgif-dev libwebp-dev libheif-dev liblcms2-dev zlib1g-dev
 )
-WEB_PACKAGES=(emscripten)
+WEB_PACKAGES=(emscripten python3)
 TEST_PACKAGES=(
-  "${WEB_PACKAGES[@]}" chromium python3 python3-websocket
+  "${WEB_PACKAGES[@]}" chromium firefox-esr python3 python3-websocket
   libgtest-dev libgmock-dev libbenchmark-dev
   clang clang-format libclang-rt-14-dev
   xvfb xdotool imagemagick x11-utils openbox aubio-tools sox
   desktop-file-utils appstream lintian man-db groff-base
   ffmpeg git
+  libheif-examples libavif-bin mate-backgrounds
 )
 
 # Installs whichever of the named packages are missing, through sudo when not root. apt's own

@@ -175,17 +175,19 @@ std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line) {
   only.add(app.add_option("--video", line.videoPath,
                           "the run as a video: .mp4 (H.264 + AAC) or .webm (VP9 + Opus)")
                ->option_text("FILE"));
-  only.add(
-      app.add_option("--video-size", videoSize, "the video's size, 4:3 and even (default 960x720)")
-          ->option_text("WxH"));
-  only.add(app.add_option("--video-fps", line.videoFramesPerSecond,
-                          "the video's frames per second, 1..60 (default: as --fps)")
+  only.add(app.add_option("--video-size", videoSize,
+                          "the video's size, 320x240 to 3840x2160 (default 960x720); other "
+                          "shapes than 4:3 show the card on black bars")
+               ->option_text("WxH"));
+  only.add(app.add_option("--video-fps", line.videoFps,
+                          "the video's frames per second, 1..60 (default 30); the snow keeps "
+                          "--fps")
                ->option_text("N")
-               ->check(CLI::Range(1, 60).description("")));
-  only.add(app.add_option("--video-quality", line.videoQuality,
-                          "small, standard or high (default standard)")
-               ->option_text("Q")
-               ->check(CLI::IsMember({"small", "standard", "high"}).description("")));
+               ->check(CLI::Range(1, MOST_VIDEO_FPS).description("")));
+  std::string videoQuality = "standard";
+  only.add(app.add_option("--video-quality", videoQuality,
+                          "small, standard (the default) or high: smaller files or sharper")
+               ->option_text("Q"));
 
   try {
     app.parse(argc, argv);
@@ -202,12 +204,15 @@ std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line) {
     if (!line.videoPath.empty()) {
       checkVideoName(line.videoPath);
       parseVideoSize(videoSize, line.videoWidth, line.videoHeight);
+      line.videoQuality = parseVideoQuality(videoQuality);
       if (card.passesPerSecond < 1) throw std::invalid_argument("--video needs --fps from 1");
     }
     checkDistinctOutputs(outputsOf(line));
   } catch (const std::exception& e) {
     return usageError(e.what());
   }
+  // Headless, muting silences what the run records: the WAV and the video's sound.
+  headless.mute = window.mute;
   // Every output's folder is there to write in now, not only when its turn comes.
   for (const NamedOutput& output : outputsOf(line)) {
     if (const std::string why = outputFolderProblem(output.path); !why.empty()) {

@@ -8,6 +8,7 @@
 #include "app/card.h"
 #include "backends/headless/headless_platform.h"
 #include "backends/sdl/sdl_platform.h"
+#include "capture/video_encoder.h"
 #include "io/output_names.h"
 
 namespace xmas {
@@ -19,10 +20,10 @@ struct CommandLine {
   bool headlessMode = false;
   std::string picture;    // empty: look for the default picture
   std::string videoPath;  // empty: no video
-  int videoWidth = 960;   // 4:3
+  int videoWidth = 960;   // letterboxed when not 4:3
   int videoHeight = 720;
-  int videoFramesPerSecond = 0;           // 0: one frame a snow pass, as --fps
-  std::string videoQuality = "standard";  // small, standard or high
+  int videoFps = 30;  // the video's frames per second; the snow keeps --fps
+  VideoQuality videoQuality = VideoQuality::Standard;
 };
 
 // Reads argv into `line` and checks it whole, before anything is opened: an option the card

@@ -51,8 +51,8 @@ std::unique_ptr<xmas::VideoEncoder> recordVideo(xmas::CommandLine& line) {
   settings.path = line.videoPath;
   settings.width = line.videoWidth;
   settings.height = line.videoHeight;
-  settings.framesPerSecond =
-      line.videoFramesPerSecond > 0 ? line.videoFramesPerSecond : line.card.passesPerSecond;
+  settings.framesPerSecond = line.videoFps;
+  settings.quality = line.videoQuality;
   settings.lengthMilliseconds = std::llround(line.headless.until * 1000);
   settings.progress = ::isatty(STDERR_FILENO) != 0;
   auto encoder = std::make_unique<xmas::VideoEncoder>(settings);

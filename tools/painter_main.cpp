@@ -1,7 +1,9 @@
 // xmascard-painter OUT.ddr: paints the card's default picture and writes it as a picture file.
 // xmascard-painter --icons DIR: paints the card's icon from the picture's tree:
 // DIR/<N>x<N>/apps/xmascard.png for every icon size, and DIR/window_icon.cpp for the window.
+// xmascard-painter --icon SIZE OUT.png: the icon at one size (the web card's icons).
 
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -40,12 +42,18 @@ void writeIcons(const std::filesystem::path& dir) {
 
 int main(int argc, char** argv) {
   const bool icons = argc == 3 && std::string(argv[1]) == "--icons";
-  if (argc != 2 && !icons) {
-    std::cerr << "usage: xmascard-painter OUT.ddr | xmascard-painter --icons DIR\n";
+  const bool icon = argc == 4 && std::string(argv[1]) == "--icon";
+  const int iconSize = icon ? std::atoi(argv[2]) : 0;
+  if ((argc != 2 && !icons && !icon) || (icon && (iconSize < 16 || iconSize > 1024))) {
+    std::cerr << "usage: xmascard-painter OUT.ddr | xmascard-painter --icons DIR | "
+                 "xmascard-painter --icon SIZE OUT.png (16..1024)\n";
     return 2;
   }
   try {
-    if (icons) {
+    if (icon) {
+      const auto image = xmas::painter::paintIcon(iconSize);
+      xmas::writePngRgba(argv[3], iconSize, iconSize, image.rgba);
+    } else if (icons) {
       writeIcons(argv[2]);
     } else {
       writeText(argv[1], xmas::encodePictureFile(xmas::painter::paintChristmasNight()));

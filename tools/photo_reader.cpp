@@ -1,129 +1,107 @@
 #include "photo_reader.h"
 
-#include <cstdint>
-#include <fstream>
-#include <iterator>
+#include <libheif/heif.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
-// stb_image compiled into the tool for the formats it reads here; PNG stays with libpng.
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#define STBI_ONLY_JPEG
-#define STBI_ONLY_BMP
-#define STBI_ONLY_GIF
-#define STBI_NO_STDIO
-#define STBI_MAX_DIMENSIONS 20000
-#include <stb_image.h>
-#include <webp/decode.h>
+#include "photo_formats.h"
+#include "photo_profile.h"
 
 namespace xmas {
 
 namespace {
 
-// A photograph larger than this many pixels is refused before it is decoded.
-constexpr int64_t MOST_PIXELS = 200'000'000;
+struct FileClose {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw std::runtime_error("cannot read " + path);
+// The whole file, or a refusal as soon as more than MOST_PHOTO_BYTES have come: /dev/zero and
+// an endless pipe end here.
+std::string readBounded(const std::string& path) {
+  const std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
+  if (!file) throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
+  std::string bytes;
+  std::vector<char> chunk(1 << 20);
+  for (;;) {
+    const size_t got = std::fread(chunk.data(), 1, chunk.size(), file.get());
+    if (got > MOST_PHOTO_BYTES - bytes.size())
+      throw std::runtime_error(path + ": more than " + std::to_string(MOST_PHOTO_BYTES >> 20) +
+                               " MB, larger than any photo the tool takes");
+    bytes.append(chunk.data(), got);
+    if (got < chunk.size()) break;
+  }
+  if (std::ferror(file.get()))
+    throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
   return bytes;
 }
 
-bool startsWith(const std::string& bytes, std::string_view magic, size_t at = 0) {
-  return bytes.size() >= at + magic.size() && bytes.compare(at, magic.size(), magic) == 0;
+bool startsWith(std::string_view bytes, std::string_view magic, size_t at = 0) {
+  return bytes.size() >= at + magic.size() && bytes.substr(at, magic.size()) == magic;
 }
 
-unsigned read16(const unsigned char* p, bool big) {
-  return big ? (p[0] << 8 | p[1]) : (p[1] << 8 | p[0]);
-}
-uint32_t read32(const unsigned char* p, bool big) {
-  return big ? (uint32_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3])
-             : (uint32_t{p[3]} << 24 | p[2] << 16 | p[1] << 8 | p[0]);
-}
-
-// The orientation tag (0x0112) of the first image directory of an EXIF block's TIFF data.
-int tiffOrientation(const unsigned char* tiff, size_t size) {
-  if (size < 8) return 1;
-  const bool big = tiff[0] == 'M' && tiff[1] == 'M';
-  if (!big && !(tiff[0] == 'I' && tiff[1] == 'I')) return 1;
-  if (read16(tiff + 2, big) != 42) return 1;
-  const uint32_t directory = read32(tiff + 4, big);
-  if (directory > size - 2) return 1;
-  const unsigned entries = read16(tiff + directory, big);
-  for (unsigned i = 0; i < entries; ++i) {
-    const size_t at = directory + 2 + size_t{i} * 12;
-    if (at + 12 > size) return 1;
-    if (read16(tiff + at, big) != 0x0112) continue;
-    if (read16(tiff + at + 2, big) != 3) return 1;  // a SHORT, as the standard has it
-    const unsigned value = read16(tiff + at + 8, big);
-    return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
-  }
-  return 1;
+bool isHeif(std::string_view bytes) {
+  if (!startsWith(bytes, "ftyp", 4)) return false;
+  const int length = static_cast<int>(std::min<size_t>(bytes.size(), 64));
+  const heif_filetype_result kind =
+      heif_check_filetype(reinterpret_cast<const uint8_t*>(bytes.data()), length);
+  return kind == heif_filetype_yes_supported || kind == heif_filetype_yes_unsupported;
 }
 
-Photo fromStb(const std::string& path, const std::string& bytes, const char* format) {
-  int width = 0, height = 0, channels = 0;
-  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-  const int length = static_cast<int>(std::min<size_t>(bytes.size(), INT32_MAX));
-  if (!stbi_info_from_memory(data, length, &width, &height, &channels))
-    throw std::runtime_error(path + ": not a readable " + format + " image (" +
-                             stbi_failure_reason() + ")");
-  if (int64_t{width} * height > MOST_PIXELS)
-    throw std::runtime_error(path + ": " + std::to_string(width) + "x" + std::to_string(height) +
-                             " is larger than the tool takes");
-  const std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-      stbi_load_from_memory(data, length, &width, &height, &channels, 3), stbi_image_free);
-  if (!pixels)
-    throw std::runtime_error(path + ": not a readable " + format + " image (" +
-                             stbi_failure_reason() + ")");
-  Photo photo;
-  photo.format = format;
-  photo.storedWidth = width;
-  photo.storedHeight = height;
-  photo.image = {width, height,
-                 std::vector<uint8_t>(pixels.get(), pixels.get() + size_t(width) * height * 3)};
-  return photo;
-}
-
-Photo fromWebp(const std::string& path, const std::string& bytes) {
-  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-  WebPBitstreamFeatures features;
-  if (WebPGetFeatures(data, bytes.size(), &features) != VP8_STATUS_OK)
-    throw std::runtime_error(path + ": not a readable WebP image");
-  if (features.has_animation)
-    throw std::runtime_error(path + ": an animated WebP; save one frame of it as an image");
-  if (int64_t{features.width} * features.height > MOST_PIXELS)
-    throw std::runtime_error(path + ": larger than the tool takes");
-  int width = 0, height = 0;
-  const std::unique_ptr<uint8_t, void (*)(void*)> pixels(
-      WebPDecodeRGB(data, bytes.size(), &width, &height), WebPFree);
-  if (!pixels) throw std::runtime_error(path + ": not a readable WebP image");
-  Photo photo;
-  photo.format = "WebP";
-  photo.storedWidth = width;
-  photo.storedHeight = height;
-  photo.image = {width, height,
-                 std::vector<uint8_t>(pixels.get(), pixels.get() + size_t(width) * height * 3)};
-  return photo;
+std::string heifFormat(std::string_view bytes) {
+  const int length = static_cast<int>(std::min<size_t>(bytes.size(), 64));
+  const heif_brand brand = heif_main_brand(reinterpret_cast<const uint8_t*>(bytes.data()), length);
+  return brand == heif_avif || brand == heif_avis ? "AVIF" : "HEIC";
 }
 
 }  // namespace
 
-int jpegOrientation(const std::string& bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  size_t at = 2;  // after the start of image
-  // Markers up to the first scan; EXIF sits in an APP1 segment near the start.
-  while (at + 4 <= bytes.size() && p[at] == 0xFF) {
-    const unsigned marker = p[at + 1];
-    if (marker == 0xDA || marker == 0xD9) break;
-    const size_t length = read16(p + at + 2, true);
-    if (length < 2 || at + 2 + length > bytes.size()) break;
-    if (marker == 0xE1 && length >= 8 && startsWith(bytes, std::string_view("Exif\0\0", 6), at + 4))
-      return tiffOrientation(p + at + 10, length - 8);
-    at += 2 + length;
+void refuseSize(int64_t width, int64_t height, int64_t most) {
+  throw PhotoError(std::to_string(width) + "x" + std::to_string(height) +
+                   " pixels, more than the " + std::to_string(most / 1'000'000) +
+                   " million the tool takes");
+}
+
+void compositeOnBlack(std::vector<uint8_t>& rgba, int64_t pixels) {
+  // Forward in place: each pixel's three bytes land at or before its four.
+  for (int64_t i = 0; i < pixels; ++i) {
+    const size_t from = size_t(i) * 4, to = size_t(i) * 3;
+    const unsigned alpha = rgba[from + 3];
+    for (size_t c = 0; c < 3; ++c)
+      rgba[to + c] = static_cast<uint8_t>((rgba[from + c] * alpha + 127) / 255);
+  }
+  // The buffer keeps its size: a smaller copy would hold both at once.
+  rgba.resize(size_t(pixels) * 3);
+}
+
+int exifOrientation(std::string_view app1) {
+  // "Exif\0\0", then TIFF data: byte order, 42, the offset of the first image directory.
+  if (app1.size() < 6 + 8) return 1;
+  const auto* tiff = reinterpret_cast<const unsigned char*>(app1.data()) + 6;
+  const size_t size = app1.size() - 6;
+  const bool big = tiff[0] == 'M' && tiff[1] == 'M';
+  if (!big && !(tiff[0] == 'I' && tiff[1] == 'I')) return 1;
+  const auto read16 = [&](size_t at) -> unsigned {
+    return big ? (tiff[at] << 8 | tiff[at + 1]) : (tiff[at + 1] << 8 | tiff[at]);
+  };
+  const auto read32 = [&](size_t at) -> uint32_t {
+    return big ? (uint32_t{tiff[at]} << 24 | tiff[at + 1] << 16 | tiff[at + 2] << 8 | tiff[at + 3])
+               : (uint32_t{tiff[at + 3]} << 24 | tiff[at + 2] << 16 | tiff[at + 1] << 8 | tiff[at]);
+  };
+  if (read16(2) != 42) return 1;
+  const uint32_t directory = read32(4);
+  if (directory > size - 2) return 1;
+  const unsigned entries = read16(directory);
+  for (unsigned i = 0; i < entries; ++i) {
+    const size_t at = directory + 2 + size_t{i} * 12;
+    if (at + 12 > size) return 1;
+    if (read16(at) != 0x0112) continue;
+    if (read16(at + 2) != 3) return 1;  // a SHORT, as the standard has it
+    const unsigned value = read16(at + 8);
+    return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
   }
   return 1;
 }
@@ -169,26 +147,49 @@ RgbImage orientImage(const RgbImage& s, int orientation) {
   return out;
 }
 
+Photo readPhotoBytes(const std::string& name, std::string_view bytes) {
+  Photo photo;
+  DecodedPhoto decoded;
+  try {
+    if (startsWith(bytes, "\x89PNG\r\n\x1a\n")) {
+      photo.format = "PNG";
+      decoded = decodePng(bytes);
+    } else if (startsWith(bytes, "\xFF\xD8\xFF")) {
+      photo.format = "JPEG";
+      decoded = decodeJpeg(bytes);
+    } else if (startsWith(bytes, "GIF87a") || startsWith(bytes, "GIF89a")) {
+      photo.format = "GIF";
+      decoded = decodeGif(bytes);
+    } else if (startsWith(bytes, "RIFF") && startsWith(bytes, "WEBP", 8)) {
+      photo.format = "WebP";
+      decoded = decodeWebp(bytes);
+    } else if (isHeif(bytes)) {
+      photo.format = heifFormat(bytes);
+      decoded = decodeHeif(bytes);
+    } else if (startsWith(bytes, "BM")) {
+      throw PhotoError("a BMP image, which the tool does not read; save it as PNG");
+    } else {
+      throw PhotoError("not a JPEG, PNG, HEIC, AVIF, WebP or GIF image");
+    }
+  } catch (const PhotoError& e) {
+    throw std::runtime_error(name + ": " + e.what());
+  } catch (const std::bad_alloc&) {
+    throw std::runtime_error(name + ": out of memory");
+  }
+  photo.storedWidth = decoded.storedWidth;
+  photo.storedHeight = decoded.storedHeight;
+  photo.scaleDenominator = decoded.scaleDenominator;
+  photo.profileConverted = convertToSrgb(decoded.image, decoded.iccProfile);
+  photo.orientation = decoded.orientation;
+  if (decoded.orientation == 1)
+    photo.image = std::move(decoded.image);
+  else
+    photo.image = orientImage(decoded.image, decoded.orientation);
+  return photo;
+}
+
 Photo readPhoto(const std::string& path) {
-  const std::string bytes = slurp(path);
-  if (startsWith(bytes, "\x89PNG")) {
-    Photo photo;
-    photo.format = "PNG";
-    photo.image = readPng(path);
-    photo.storedWidth = photo.image.width;
-    photo.storedHeight = photo.image.height;
-    return photo;
-  }
-  if (startsWith(bytes, "\xFF\xD8\xFF")) {
-    Photo photo = fromStb(path, bytes, "JPEG");
-    photo.orientation = jpegOrientation(bytes);
-    photo.image = orientImage(photo.image, photo.orientation);
-    return photo;
-  }
-  if (startsWith(bytes, "RIFF") && startsWith(bytes, "WEBP", 8)) return fromWebp(path, bytes);
-  if (startsWith(bytes, "BM")) return fromStb(path, bytes, "BMP");
-  if (startsWith(bytes, "GIF8")) return fromStb(path, bytes, "GIF");
-  throw std::runtime_error(path + ": not a JPEG, PNG, WebP, BMP or GIF image");
+  return readPhotoBytes(path, readBounded(path));
 }
 
 }  // namespace xmas

@@ -5,23 +5,55 @@
 #include <optional>
 #include <stdexcept>
 
+#include "picture_light.h"
+
 namespace xmas {
 
 namespace {
 
-using Colour = std::array<float, 3>;
+using Linear = std::array<int32_t, 3>;
 
-// Green weighs most and blue least, roughly as the eye does.
-constexpr Colour CHANNEL_WEIGHTS = {3.0f, 4.0f, 2.0f};
+// How far the diffused error may carry a wanted colour beyond the range of light: a colour
+// outside what the palette can mix (a saturated yellow wants less blue than any bright colour
+// has) runs up error that no pixel pays back, and this bounds it; tighter bounds lose error
+// that darker and paler areas do pay back, and look further from the photo.
+constexpr int32_t MOST_OVERSHOOT = LINEAR_ONE / 2;
 
-uint8_t nearestIndex(const Colour& c, const std::array<Rgb, 16>& palette) {
+Linear linearOf(const uint8_t* rgb) {
+  return {SRGB_TO_LINEAR16[rgb[0]], SRGB_TO_LINEAR16[rgb[1]], SRGB_TO_LINEAR16[rgb[2]]};
+}
+
+// Nearest in linear light, every channel alike: the diffusion then keeps the light of each
+// small area as the photo has it. (Weighting the channels, or measuring in the encoded scale,
+// looked further from the photos.)
+uint8_t nearestInLight(const Linear& c, const std::array<Linear, 16>& palette) {
   uint8_t best = 0;
-  float bestDistance = std::numeric_limits<float>::max();
+  int64_t bestDistance = std::numeric_limits<int64_t>::max();
   for (size_t i = 0; i < palette.size(); ++i) {
-    float d = 0;
+    int64_t d = 0;
     for (size_t k = 0; k < 3; ++k) {
-      const float diff = c[k] - palette[i][k];
-      d += CHANNEL_WEIGHTS[k] * diff * diff;
+      const int64_t diff = c[k] - palette[i][k];
+      d += diff * diff;
+    }
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = static_cast<uint8_t>(i);
+    }
+  }
+  return best;
+}
+
+// Without dithering, nothing makes up for a pixel's error, so the colour that looks nearest:
+// in the encoded scale, green weighing most and blue least, roughly as the eye does.
+uint8_t nearestToTheEye(const uint8_t* rgb, const std::array<Rgb, 16>& palette) {
+  constexpr std::array<int, 3> WEIGHTS = {3, 4, 2};
+  uint8_t best = 0;
+  int bestDistance = std::numeric_limits<int>::max();
+  for (size_t i = 0; i < palette.size(); ++i) {
+    int d = 0;
+    for (size_t k = 0; k < 3; ++k) {
+      const int diff = rgb[k] - palette[i][k];
+      d += WEIGHTS[k] * diff * diff;
     }
     if (d < bestDistance) {
       bestDistance = d;
@@ -43,10 +75,12 @@ IndexPage quantiseToPage(const RgbImage& image, Dither dither) {
   if (image.width != PAGE_WIDTH || image.height != PAGE_HEIGHT)
     throw std::invalid_argument("quantising needs a 640 x 350 image");
   const std::array<Rgb, 16> palette = defaultColours();
+  std::array<Linear, 16> paletteLight{};
+  for (size_t i = 0; i < palette.size(); ++i) paletteLight[i] = linearOf(palette[i].data());
   IndexPage page(PAGE_PIXELS, 0);
   // The error carried into this row and the next, one slot of margin on each side.
-  std::vector<Colour> current(PAGE_WIDTH + 2, Colour{});
-  std::vector<Colour> next(PAGE_WIDTH + 2, Colour{});
+  std::vector<Linear> current(PAGE_WIDTH + 2, Linear{});
+  std::vector<Linear> next(PAGE_WIDTH + 2, Linear{});
   for (int y = 0; y < PAGE_HEIGHT; ++y) {
     const bool leftToRight = y % 2 == 0;
     const int direction = leftToRight ? 1 : -1;
@@ -59,25 +93,30 @@ IndexPage quantiseToPage(const RgbImage& image, Dither dither) {
         page[at] = *exact;
         continue;
       }
-      Colour wanted{};
+      if (dither == Dither::None) {
+        page[at] = nearestToTheEye(source, palette);
+        continue;
+      }
+      Linear wanted = linearOf(source);
       for (size_t k = 0; k < 3; ++k)
-        wanted[k] = std::clamp(source[k] + (dither == Dither::None ? 0.0f : current[slot][k]), 0.0f,
-                               255.0f);
-      const uint8_t index = nearestIndex(wanted, palette);
+        wanted[k] =
+            std::clamp(wanted[k] + current[slot][k], -MOST_OVERSHOOT, LINEAR_ONE + MOST_OVERSHOOT);
+      const uint8_t index = nearestInLight(wanted, paletteLight);
       page[at] = index;
-      if (dither == Dither::None) continue;
       const size_t ahead = static_cast<size_t>(static_cast<int>(slot) + direction);
       const size_t behind = static_cast<size_t>(static_cast<int>(slot) - direction);
       for (size_t k = 0; k < 3; ++k) {
-        const float error = wanted[k] - palette[index][k];
-        current[ahead][k] += error * 7 / 16;
-        next[behind][k] += error * 3 / 16;
-        next[slot][k] += error * 5 / 16;
-        next[ahead][k] += error * 1 / 16;
+        // The four shares add up to the whole error, whatever the rounding.
+        const int32_t error = wanted[k] - paletteLight[index][k];
+        const int32_t right = error * 7 / 16, below = error * 5 / 16, belowBack = error * 3 / 16;
+        current[ahead][k] += right;
+        next[behind][k] += belowBack;
+        next[slot][k] += below;
+        next[ahead][k] += error - right - below - belowBack;
       }
     }
     std::swap(current, next);
-    std::fill(next.begin(), next.end(), Colour{});
+    std::fill(next.begin(), next.end(), Linear{});
   }
   return page;
 }

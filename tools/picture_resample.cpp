@@ -7,19 +7,11 @@
 #include <vector>
 
 #include "machine/machine_shape.h"
+#include "picture_light.h"
 
 namespace xmas {
 
 namespace {
-
-float toLinear(float s) {
-  return s <= 0.04045f ? s / 12.92f : std::pow((s + 0.055f) / 1.055f, 2.4f);
-}
-uint8_t toSrgbByte(float linear) {
-  const float l = std::clamp(linear, 0.0f, 1.0f);
-  const float s = l <= 0.0031308f ? l * 12.92f : 1.055f * std::pow(l, 1 / 2.4f) - 0.055f;
-  return static_cast<uint8_t>(std::lround(s * 255.0f));
-}
 
 // For one output cell [i * step, (i + 1) * step) of the source axis: the source pixels it
 // covers and the share of each.
@@ -48,20 +40,40 @@ std::vector<Span> spans(int sourceOffset, int sourceLength, int outLength) {
 
 }  // namespace
 
-RgbImage fitToPage(const RgbImage& image) {
-  if (image.width <= 0 || image.height <= 0) throw std::invalid_argument("the image is empty");
-  // 4:3 crop: width : height = 4 : 3 in square pixels.
-  int cropWidth = image.width;
-  int cropHeight = image.height;
-  if (int64_t{image.width} * 3 > int64_t{image.height} * 4)
-    cropWidth = std::max(1, static_cast<int>(std::lround(image.height * 4.0 / 3.0)));
+CropBox fourByThreeCrop(int width, int height, std::optional<CropCentre> centre) {
+  if (width <= 0 || height <= 0) throw std::invalid_argument("the image is empty");
+  // 4:3: width : height = 4 : 3 in square pixels.
+  CropBox box{0, 0, width, height};
+  const bool wider = int64_t{width} * 3 > int64_t{height} * 4;
+  if (wider)
+    box.width = std::max(1, static_cast<int>(std::lround(height * 4.0 / 3.0)));
   else
-    cropHeight = std::max(1, static_cast<int>(std::lround(image.width * 3.0 / 4.0)));
-  const int left = (image.width - cropWidth) / 2;
-  const int top = (image.height - cropHeight) / 2;
+    box.height = std::max(1, static_cast<int>(std::lround(width * 3.0 / 4.0)));
+  if (!centre) {
+    box.left = (width - box.width) / 2;
+    box.top = (height - box.height) / 3;
+    return box;
+  }
+  const auto place = [](double percent, int length, int crop) {
+    const long at = std::lround(percent / 100.0 * length - crop / 2.0);
+    return static_cast<int>(std::clamp<long>(at, 0, length - crop));
+  };
+  box.left = place(centre->x, width, box.width);
+  box.top = place(centre->y, height, box.height);
+  return box;
+}
 
-  std::array<float, 256> linear{};
-  for (int i = 0; i < 256; ++i) linear[static_cast<size_t>(i)] = toLinear(i / 255.0f);
+RgbImage fitToPage(const RgbImage& image) {
+  return fitToPage(image, fourByThreeCrop(image.width, image.height));
+}
+
+RgbImage fitToPage(const RgbImage& image, const CropBox& box) {
+  if (image.width <= 0 || image.height <= 0) throw std::invalid_argument("the image is empty");
+  if (box.width <= 0 || box.height <= 0 || box.left < 0 || box.top < 0 ||
+      box.left + box.width > image.width || box.top + box.height > image.height)
+    throw std::invalid_argument("the crop lies outside the image");
+  const int left = box.left, top = box.top, cropWidth = box.width, cropHeight = box.height;
+  const std::array<float, 256>& linear = SRGB_TO_LINEAR;
 
   const std::vector<Span> columns = spans(left, cropWidth, PAGE_WIDTH);
   const std::vector<Span> rows = spans(top, cropHeight, PAGE_HEIGHT);
@@ -85,7 +97,7 @@ RgbImage fitToPage(const RgbImage& image) {
         }
       }
       const size_t to = static_cast<size_t>(y * PAGE_WIDTH + x) * 3;
-      for (size_t c = 0; c < 3; ++c) out.rgb[to + c] = toSrgbByte(sum[c]);
+      for (size_t c = 0; c < 3; ++c) out.rgb[to + c] = linearToSrgb(sum[c]);
     }
   }
   return out;

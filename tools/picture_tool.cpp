@@ -2,9 +2,11 @@
 // from one, and checks that the card can load one.
 
 #include <CLI/CLI.hpp>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/errors.h"
@@ -69,10 +71,35 @@ LoadedPicture loadAsCard(const std::string& path) {
 // How a photograph becomes a page: its 4:3 centre, or all of it between black bars.
 enum class Fit { Crop, Pad };
 
-void encode(const std::string& in, const std::string& out, bool noDither, Fit fit) {
-  const Photo photo = readPhoto(in);
-  RgbImage image = photo.image;
+// "X,Y": two percentages, decimals allowed, each 0..100.
+std::optional<CropCentre> parseCropAt(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  const auto bad = [&text] {
+    return CLI::ValidationError("--crop-at",
+                                "wants X,Y in percent of the photo's width and "
+                                "height (0..100 each), as 50,25, not \"" +
+                                    text + "\"");
+  };
+  const size_t comma = text.find(',');
+  if (comma == std::string::npos) throw bad();
+  const auto percent = [&](const std::string& part) {
+    if (part.empty() || part.find_first_not_of("0123456789.") != std::string::npos) throw bad();
+    char* end = nullptr;
+    const double value = std::strtod(part.c_str(), &end);
+    if (*end != '\0' || !(value >= 0 && value <= 100)) throw bad();
+    return value;
+  };
+  return CropCentre{percent(text.substr(0, comma)), percent(text.substr(comma + 1))};
+}
+
+void encode(const std::string& in, const std::string& out, bool noDither, Fit fit,
+            std::optional<CropCentre> cropAt) {
+  Photo photo = readPhoto(in);
+  RgbImage image = std::move(photo.image);
   std::string done;
+  if (photo.scaleDenominator != 1)
+    done += "decoded at 1/" + std::to_string(photo.scaleDenominator) + " scale, ";
+  if (photo.profileConverted) done += "colour profile to sRGB, ";
   if (photo.orientation != 1)
     done += "turned upright (EXIF orientation " + std::to_string(photo.orientation) + "), ";
   const std::string size = std::to_string(image.width) + "x" + std::to_string(image.height);
@@ -83,13 +110,17 @@ void encode(const std::string& in, const std::string& out, bool noDither, Fit fi
     const bool fourByThree = int64_t{image.width} * 3 == int64_t{image.height} * 4;
     if (fourByThree) {
       done += "scaled " + size + " (4:3)";
+      image = fitToPage(image);
     } else if (fit == Fit::Pad) {
-      image = padToFourByThree(image);
+      image = fitToPage(padToFourByThree(image));
       done += "padded " + size + " \u2192 4:3 on black";
     } else {
-      done += "cropped " + size + " \u2192 4:3";
+      const CropBox box = fourByThreeCrop(image.width, image.height, cropAt);
+      done += "cropped " + size + " \u2192 4:3: " + std::to_string(box.width) + "x" +
+              std::to_string(box.height) + " from " + std::to_string(box.left) + "," +
+              std::to_string(box.top);
+      image = fitToPage(image, box);
     }
-    image = fitToPage(image);
   }
   const IndexPage page = quantiseToPage(image, noDither ? Dither::None : Dither::FloydSteinberg);
   OutputFile file(out);
@@ -123,9 +154,10 @@ int run(int argc, char** argv) {
   std::string out;
   bool noDither = false;
   std::string fit = "crop";
+  std::string cropAt;
 
-  CLI::App* encodeCommand =
-      app.add_subcommand("encode", "photo or image (JPEG, PNG, WebP, BMP, GIF) to picture file");
+  CLI::App* encodeCommand = app.add_subcommand(
+      "encode", "photo or image (JPEG, PNG, HEIC, AVIF, WebP, GIF) to picture file");
   encodeCommand->add_option("IN", in, "a 640x350 PNG page, or any image with square pixels")
       ->required();
   encodeCommand->add_option("OUT.ddr", out, "the picture file to write")->required();
@@ -133,6 +165,10 @@ int run(int argc, char** argv) {
   encodeCommand
       ->add_option("--fit", fit, "crop: the 4:3 centre (the default); pad: all of it on black")
       ->check(CLI::IsMember({"crop", "pad"}));
+  encodeCommand->add_option("--crop-at", cropAt,
+                            "X,Y: where the crop's centre goes, in percent of the photo's width "
+                            "and height (decimals allowed); the default keeps the top of a tall "
+                            "photo, where faces are");
 
   CLI::App* decodeCommand = app.add_subcommand("decode", "picture file to 640x350 PNG");
   decodeCommand->add_option("IN.ddr", in, "the picture file")->required();
@@ -149,7 +185,21 @@ int run(int argc, char** argv) {
     return 2;
   }
   try {
-    if (*encodeCommand) encode(in, out, noDither, fit == "pad" ? Fit::Pad : Fit::Crop);
+    if (*encodeCommand) {
+      std::optional<CropCentre> centre;
+      try {
+        centre = parseCropAt(cropAt);
+      } catch (const CLI::ValidationError& e) {
+        std::cerr << "xmascard-picture: " << e.what() << ". Run with --help for the commands.\n";
+        return 2;
+      }
+      if (centre && fit == "pad") {
+        std::cerr << "xmascard-picture: --crop-at chooses a crop; --fit pad keeps all of the "
+                     "photo. Run with --help for the commands.\n";
+        return 2;
+      }
+      encode(in, out, noDither, fit == "pad" ? Fit::Pad : Fit::Crop, centre);
+    }
     if (*decodeCommand) decode(in, out);
     if (*checkCommand) check(in);
   } catch (const PictureFault& fault) {

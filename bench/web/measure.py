@@ -1,7 +1,9 @@
 """Measures the card's static site in headless Chromium, served from loopback: its size, the
 first frame after the opening click, the page's CPU at 30 passes a second, and the card's
 timings (the title's hold, a button's hold, the pause after the menu, the snow's pacing)
-against the native headless card's trace.
+against the native headless card's trace. At 1920x1080 the card's CPU is measured side by side
+with the floor page (floor.html: a 640x350 image changed by 800 pixels, put 30 times a second
+onto a canvas the browser stretches), and again after the card has ended.
 
 Usage: measure.py SITE_DIR NATIVE_XMASCARD   (prints the figures; exit 1 if a target is missed)
 """
@@ -122,6 +124,64 @@ def page_run():
         site.close()
 
 
+FLOOR_DIR = os.path.dirname(os.path.abspath(__file__))
+CPU_SECONDS = 10
+
+
+def cpu_share(browser, seconds=CPU_SECONDS):
+    """The renderer's and all of Chromium's CPU over `seconds`, in % of a core."""
+    (page0, all0), wall0 = browser.cpu_seconds(), time.monotonic()
+    time.sleep(seconds)
+    (page1, all1), wall = browser.cpu_seconds(), time.monotonic() - wall0
+    return (page1 - page0) / wall * 100, (all1 - all0) / wall * 100
+
+
+def floor_run(width, height):
+    site = cdp.Site(FLOOR_DIR)
+    browser = cdp.Browser(width, height)
+    try:
+        browser.send("Page.navigate", url=site.url + "floor.html")
+        browser.wait_for("window.frames_put >= 30", timeout=10)
+        return cpu_share(browser)
+    finally:
+        browser.close()
+        site.close()
+
+
+def card_run(width, height):
+    """The card with its music at 30 passes a second, then after EXIT PROGRAM."""
+    site = cdp.Site(SITE)
+    browser = cdp.Browser(width, height)
+    try:
+        browser.open(site.url + "?fps=30")
+        browser.click(width // 2, height // 2)
+        browser.wait_for("Module.xmas.stats.pass >= 20", timeout=20)
+        running = cpu_share(browser)
+        browser.mouse("mouseMoved", 100, 100)
+        browser.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_OPENED)
+        browser.key("x")
+        browser.wait_for("document.body.dataset.state === 'ended'")
+        time.sleep(1)
+        ended = cpu_share(browser)
+        return running, ended
+    finally:
+        browser.close()
+        site.close()
+
+
+def full_hd():
+    width, height = 1920, 1080
+    floor = floor_run(width, height)
+    (card, card_all), (ended, _) = card_run(width, height)
+    print("At %dx%d, 30 passes a second:" % (width, height))
+    print("%-44s %10.3f %%    (all of Chromium %.3f %%)" % ("  floor page renderer", floor[0],
+                                                         floor[1]))
+    print("%-44s %10.3f %%    (all of Chromium %.3f %%)" % ("  card renderer", card, card_all))
+    check("  card renderer / floor renderer", card / floor[0], 1.25, "x")
+    check("  card all / floor all", card_all / floor[1], 1.25, "x")
+    check("  renderer after the end (% of a core)", ended, 0.5, "%")
+
+
 def main():
     print("The site, %s:" % SITE)
     site_size()
@@ -141,6 +201,7 @@ def main():
         print("%-44s web %.3f s, native %.3f s" % (name, web[name], nat[name]))
         check("  difference", abs(web[name] - nat[name]) * 1000, 40 if name != "pace" else 2,
               "ms")
+    full_hd()
     return 1 if misses else 0
 
 

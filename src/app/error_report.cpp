@@ -56,6 +56,7 @@ void reportFatalError(Card& card, const CardError& error) {
   }
   Platform& p = card.platform;
   if (!p.canWaitForKey()) return;
+  p.fatalReportShown(line);
   for (;;) {
     p.pumpEvents();
     if (p.closeRequested() || !readKey(p).empty()) return;

@@ -1,5 +1,7 @@
 #include "app/menu.h"
 
+#include <array>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,13 +42,26 @@ std::optional<MenuButton> buttonForKey(const std::string& key) {
   return std::nullopt;
 }
 
+constexpr int16_t CLICK_RIGHT = 406;
+constexpr int16_t CLICK_HEIGHT = 21;
+
 // Strict comparisons in card coordinates, in this test order.
 std::optional<MenuButton> buttonForClick(const MouseState& m) {
-  if (m.left == 0 || !(BUTTON_X < m.x && m.x < 406)) return std::nullopt;
+  if (m.left == 0 || !(BUTTON_X < m.x && m.x < CLICK_RIGHT)) return std::nullopt;
   for (const MenuButton& b : {EXIT_BUTTON, CANCEL_BUTTON, STOP_BUTTON, RESUME_BUTTON}) {
-    if (b.y < m.y && m.y < b.y + 21) return b;
+    if (b.y < m.y && m.y < b.y + CLICK_HEIGHT) return b;
   }
   return std::nullopt;
+}
+
+// The places buttonForClick answers, as driver positions (card coordinates less one).
+std::array<PointerTarget, std::size(BUTTONS)> buttonTargets() {
+  std::array<PointerTarget, std::size(BUTTONS)> targets{};
+  for (std::size_t k = 0; k < targets.size(); ++k) {
+    const int16_t y = BUTTONS[k].y;
+    targets[k] = {BUTTON_X, y, CLICK_RIGHT - 2, static_cast<int16_t>(y + CLICK_HEIGHT - 2)};
+  }
+  return targets;
 }
 
 }  // namespace
@@ -67,6 +82,8 @@ MenuChoice runMenu(Card& card) {
   mouseShow(p);
   cardStep(card);
   setColors(s, 7);
+  const auto targets = buttonTargets();
+  p.pointerTargets(targets);
 
   MenuButton chosen{};
   for (;;) {
@@ -77,6 +94,7 @@ MenuChoice runMenu(Card& card) {
     if (!hit) hit = buttonForClick(m);
     if (hit) {
       chosen = *hit;
+      p.pointerTargets({});
       pressButton(card, BUTTON_X, chosen.y, LABEL_LENGTH);
       break;
     }

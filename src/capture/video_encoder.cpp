@@ -8,13 +8,24 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "io/output_file.h"
@@ -27,6 +38,7 @@ namespace xmas {
 namespace {
 
 constexpr int SAMPLE_RATE = AUDIO_SAMPLE_RATE;
+constexpr int KEYFRAME_SECONDS = 10;
 
 std::string avError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -58,6 +70,17 @@ std::string sizeText(std::uintmax_t bytes) {
   return text;
 }
 
+// The width of the terminal on stderr; 80 when it does not say.
+int terminalColumns() {
+  winsize size{};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  if (const char* columns = std::getenv("COLUMNS")) {
+    const int n = std::atoi(columns);
+    if (n > 0) return n;
+  }
+  return 80;
+}
+
 struct CodecContextFree {
   void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
 };
@@ -86,11 +109,43 @@ void parseVideoSize(std::string_view text, int& width, int& height) {
   };
   if (!number(text.substr(0, x), w) || !number(text.substr(x + 1), h))
     throw bad("wants WxH, as 960x720");
-  if (int64_t{w} * 3 != int64_t{h} * 4) throw bad("the card is 4:3, as 640x480 or 960x720");
-  if (h % 2 != 0) throw bad("both sides must be even (a multiple of 8x6)");
-  if (w < 160 || w > 7680) throw bad("from 160x120 to 7680x5760");
+  if (w % 2 != 0 || h % 2 != 0) throw bad("both sides must be even");
+  const int longer = std::max(w, h), shorter = std::min(w, h);
+  if (longer < LEAST_VIDEO_WIDTH || shorter < LEAST_VIDEO_HEIGHT || longer > MOST_VIDEO_WIDTH ||
+      shorter > MOST_VIDEO_HEIGHT)
+    throw bad("from 320x240 to 3840x2160, or the same turned (1080x1920)");
   width = w;
   height = h;
+}
+
+VideoQuality parseVideoQuality(std::string_view text) {
+  if (text == "small") return VideoQuality::Small;
+  if (text == "standard") return VideoQuality::Standard;
+  if (text == "high") return VideoQuality::High;
+  throw std::invalid_argument("--video-quality \"" + std::string(text) +
+                              "\": small, standard or high");
+}
+
+std::string progressLine(double done, double elapsedSeconds, bool last, int columns) {
+  // The first frames carry the encoders' start and the first keyframe: the time left is said
+  // once a second of work and a few percent show the pace.
+  const bool paced = done >= 0.03 && elapsedSeconds >= 1.0;
+  const std::string left = last    ? "0:00"
+                           : paced ? clockText(elapsedSeconds * (1 - done) / done)
+                                   : "-:--";
+  char tail[64];
+  std::snprintf(tail, sizeof tail, " %3d%%  %s elapsed  %s left", static_cast<int>(done * 100),
+                clockText(elapsedSeconds).c_str(), left.c_str());
+  // The bar takes what the width leaves, so that the line never wraps.
+  const int room = columns - 1 - static_cast<int>(std::strlen(tail)) - 2;
+  std::string line;
+  if (room >= 5) {
+    const int bar = std::min(room, 40);
+    const int filled = static_cast<int>(done * bar);
+    line = "[" + std::string(static_cast<size_t>(filled), '#') +
+           std::string(static_cast<size_t>(bar - filled), '.') + "]";
+  }
+  return line + tail;
 }
 
 void checkVideoName(const std::filesystem::path& path) {
@@ -113,6 +168,7 @@ struct VideoEncoder::Impl {
   bool headerWritten = false;
 
   SharpScaler scaler;
+  PixelRect picturePlace;                    // the 4:3 picture in the frame, black bars around it
   std::vector<uint32_t> page, previousPage;  // 640 x 350 ARGB
   bool havePrevious = false;
   bool pictureBlack = false;
@@ -128,7 +184,24 @@ struct VideoEncoder::Impl {
 
   explicit Impl(const VideoSettings& s) : settings(s), file(s.path) {}
 
+  // The encoders and the file work on a thread of their own, so that the next picture is made
+  // while the last one is coded; a few frames wait for it at most.
+  struct Job {
+    AVCodecContext* codec = nullptr;
+    AVStream* stream = nullptr;
+    AVFrame* frame = nullptr;  // a reference of its own; null ends the stream
+  };
+  static constexpr size_t MOST_WAITING = 4;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Job> jobs;
+  bool stopping = false;
+  bool discarding = false;  // ended without finish(): what waits is dropped
+  std::exception_ptr failure;
+  std::thread worker;
+
   ~Impl() {
+    stopWorker(true);
     if (toYuv) sws_freeContext(toYuv);
     if (format) {
       if (format->pb) avio_closep(&format->pb);
@@ -166,6 +239,36 @@ struct VideoEncoder::Impl {
     av_dict_free(&options);
     check(header, "writing the header");
     headerWritten = true;
+    worker = std::thread([this] { work(); });
+  }
+
+  // What each quality asks of the encoders, tuned on photo cards: a dithered picture whose
+  // dots are the detail to keep, standing still under small moving flakes. The keyframes
+  // every ten seconds are where most of the bytes go.
+  void setEncoding(AVCodecContext* c, bool h264, AVDictionary** options) const {
+    const auto q = static_cast<size_t>(settings.quality);
+    if (h264) {
+      // Fast motion search is enough for flakes, and the animation tuning keeps the edges of
+      // the lettering and the dots clean.
+      constexpr std::array<const char*, 3> CRF = {"26", "23", "20"};
+      av_dict_set(options, "preset", "veryfast", 0);
+      av_dict_set(options, "tune", "animation", 0);
+      av_dict_set(options, "crf", CRF[q], 0);
+      av_dict_set(options, "profile", "high", 0);
+    } else {
+      // The real-time mode at its fastest, on every core through tiles and rows: the good
+      // mode made files no smaller for six times the time.
+      constexpr std::array<const char*, 3> CRF = {"50", "44", "38"};
+      av_dict_set(options, "deadline", "realtime", 0);
+      av_dict_set(options, "cpu-used", "8", 0);
+      av_dict_set(options, "crf", CRF[q], 0);
+      av_dict_set(options, "b", "0", 0);
+      av_dict_set(options, "lag-in-frames", "0", 0);
+      av_dict_set(options, "row-mt", "1", 0);
+      av_dict_set(options, "tile-columns", "2", 0);
+      av_dict_set(options, "tile-rows", "2", 0);
+      c->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    }
   }
 
   void openVideo(const char* name) {
@@ -178,7 +281,7 @@ struct VideoEncoder::Impl {
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     c->time_base = {1, settings.framesPerSecond};
     c->framerate = {settings.framesPerSecond, 1};
-    c->gop_size = 2 * settings.framesPerSecond;
+    c->gop_size = KEYFRAME_SECONDS * settings.framesPerSecond;
     c->sample_aspect_ratio = {1, 1};
     // The page's colours through the studio-range matrix the converter uses, said so in the
     // stream so that players read them back the same way.
@@ -188,20 +291,7 @@ struct VideoEncoder::Impl {
     c->color_range = AVCOL_RANGE_MPEG;
     if (format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
-    if (codec->id == AV_CODEC_ID_H264) {
-      // Flat colours and small moving flakes: fast motion search is enough, and the
-      // animation tuning keeps the edges of the lettering clean.
-      av_dict_set(&options, "preset", "veryfast", 0);
-      av_dict_set(&options, "tune", "animation", 0);
-      av_dict_set(&options, "crf", "20", 0);
-      av_dict_set(&options, "profile", "high", 0);
-    } else {
-      av_dict_set(&options, "deadline", "realtime", 0);
-      av_dict_set(&options, "cpu-used", "8", 0);
-      av_dict_set(&options, "row-mt", "1", 0);
-      av_dict_set(&options, "crf", "30", 0);
-      av_dict_set(&options, "b", "0", 0);
-    }
+    setEncoding(c, codec->id == AV_CODEC_ID_H264, &options);
     const int opened = avcodec_open2(c, codec, &options);
     av_dict_free(&options);
     check(opened, "opening the video encoder");
@@ -217,10 +307,13 @@ struct VideoEncoder::Impl {
     picture->width = c->width;
     picture->height = c->height;
     check(av_frame_get_buffer(picture.get(), 0), "a picture");
+    // The colour at half resolution as the average of each 2 x 2 of the page's dots: the
+    // closest a dithered picture's colours come back.
     toYuv = sws_getContext(c->width, c->height, AV_PIX_FMT_BGRA, c->width, c->height,
-                           AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                           AV_PIX_FMT_YUV420P, SWS_AREA, nullptr, nullptr, nullptr);
     if (!toYuv) fail("the colour converter", AVERROR(EINVAL));
-    scaler.resize({c->width, c->height});
+    picturePlace = letterbox(c->width, c->height);
+    scaler.resize({picturePlace.width, picturePlace.height});
     page.assign(static_cast<size_t>(PAGE_WIDTH) * PAGE_HEIGHT, 0);
     previousPage = page;
     scaled.assign(static_cast<size_t>(c->width) * c->height, 0xFF000000u);
@@ -252,6 +345,56 @@ struct VideoEncoder::Impl {
     check(av_frame_get_buffer(sound.get(), 0), "a sound frame");
   }
 
+  void work() {
+    for (;;) {
+      Job job;
+      bool skip = false;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return stopping || !jobs.empty(); });
+        if (jobs.empty()) return;
+        job = jobs.front();
+        jobs.pop_front();
+        skip = failure != nullptr || discarding;
+      }
+      changed.notify_all();
+      try {
+        if (!skip) encode(job.codec, job.stream, job.frame);
+      } catch (...) {
+        const std::lock_guard lock(mutex);
+        failure = std::current_exception();
+      }
+      av_frame_free(&job.frame);
+    }
+  }
+
+  // Hands a reference of the frame (null: the end of the stream) to the worker; throws what
+  // the worker failed with, if it did.
+  void queue(AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
+    AVFrame* reference = nullptr;
+    if (frame && !(reference = av_frame_clone(frame))) fail("a frame", AVERROR(ENOMEM));
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [this] { return jobs.size() < MOST_WAITING || failure; });
+    if (failure) {
+      av_frame_free(&reference);
+      std::rethrow_exception(failure);
+    }
+    jobs.push_back({codec, stream, reference});
+    lock.unlock();
+    changed.notify_all();
+  }
+
+  // Lets the worker finish what waits (or drop it) and end.
+  void stopWorker(bool discard) {
+    {
+      const std::lock_guard lock(mutex);
+      stopping = true;
+      discarding = discard;
+    }
+    changed.notify_all();
+    if (worker.joinable()) worker.join();
+  }
+
   // Sends a frame (null: the end of the stream) and writes every packet that comes out.
   void encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
     check(avcodec_send_frame(codec, frame), "encoding");
@@ -265,6 +408,11 @@ struct VideoEncoder::Impl {
       if (written < 0)
         throw OutputError("cannot write " + settings.path.string() + ": " + avError(written));
     }
+  }
+
+  uint32_t* scaledPicture() {
+    return scaled.data() + static_cast<size_t>(picturePlace.y) * size_t(settings.width) +
+           static_cast<size_t>(picturePlace.x);
   }
 
   void convert(bool black) {
@@ -288,7 +436,7 @@ struct VideoEncoder::Impl {
       // is the picture already made.
       if (!havePrevious || pictureBlack || page != previousPage) {
         scaler.scale(page.data(), havePrevious && !pictureBlack ? previousPage.data() : nullptr,
-                     scaled.data(), settings.width * 4);
+                     scaledPicture(), settings.width * 4);
         convert(false);
         std::swap(page, previousPage);
         havePrevious = true;
@@ -300,7 +448,7 @@ struct VideoEncoder::Impl {
 
   void sendPicture() {
     picture->pts = frames++;
-    encode(video.get(), videoStream, picture.get());
+    queue(video.get(), videoStream, picture.get());
     showProgress();
   }
 
@@ -326,7 +474,7 @@ struct VideoEncoder::Impl {
     }
     sound->pts = samples;
     samples += count;
-    encode(audio.get(), audioStream, sound.get());
+    queue(audio.get(), audioStream, sound.get());
   }
 
   void showProgress(bool last = false) {
@@ -339,14 +487,7 @@ struct VideoEncoder::Impl {
         1, static_cast<double>(settings.lengthMilliseconds) * settings.framesPerSecond / 1000);
     const double done = std::min(1.0, static_cast<double>(frames) / total);
     const double elapsed = std::chrono::duration<double>(now - started).count();
-    const double left = done > 0 ? elapsed * (1 - done) / done : 0;
-    constexpr int BAR = 30;
-    const int filled = static_cast<int>(done * BAR);
-    std::string bar = std::string(static_cast<size_t>(filled), '#') +
-                      std::string(static_cast<size_t>(BAR - filled), '.');
-    std::fprintf(stderr, "\r[%s] %3d%%  %s elapsed  %s left ", bar.c_str(),
-                 static_cast<int>(done * 100), clockText(elapsed).c_str(),
-                 last ? "0:00" : clockText(left).c_str());
+    std::fputs(("\r" + progressLine(done, elapsed, last, terminalColumns())).c_str(), stderr);
     if (last) std::fputs("\n", stderr);
     std::fflush(stderr);
   }
@@ -368,8 +509,10 @@ struct VideoEncoder::Impl {
       samples -= static_cast<int64_t>(pendingSamples.size()) - count;
       pendingSamples.clear();
     }
-    encode(video.get(), videoStream, nullptr);
-    encode(audio.get(), audioStream, nullptr);
+    queue(video.get(), videoStream, nullptr);
+    queue(audio.get(), audioStream, nullptr);
+    stopWorker(false);
+    if (failure) std::rethrow_exception(failure);
     const int trailer = av_write_trailer(format);
     if (trailer < 0)
       throw OutputError("cannot write " + settings.path.string() + ": " + avError(trailer));

@@ -2,9 +2,12 @@
 // A run of the card as a video file, made in the process through libavformat and libavcodec.
 //   .mp4   H.264 (yuv420p) and AAC, 48 kHz mono, the index at the front (faststart)
 //   .webm  VP9 (yuv420p) and Opus, 48 kHz mono
-// Frames are the shown page sharp-scaled to the video's 4:3 size as the window shows it; the
-// sound is the speaker's samples as they come. The file appears at its name only when
-// finish() completes; an encoder destroyed before that leaves nothing behind.
+// Frames are the shown page sharp-scaled as the window shows it: filling a 4:3 video, and
+// letterboxed on black in any other shape (1080x1920 for phone stories). The sound is the
+// speaker's samples as they come. A keyframe comes every ten seconds: the picture stands
+// still under the snow, and a keyframe of a dithered photo costs as much as seconds of snow.
+// The file appears at its name only when finish() completes; an encoder destroyed before that
+// leaves nothing behind.
 
 #include <cstdint>
 #include <filesystem>
@@ -17,17 +20,33 @@
 
 namespace xmas {
 
+// small: about half the bytes, the dithering a little softened; high: about twice, for a
+// large screen.
+enum class VideoQuality { Small, Standard, High };
+
 struct VideoSettings {
   std::filesystem::path path;  // .mp4 or .webm
-  int width = 960;             // 4:3, both even
+  int width = 960;             // both even, 320x240 to 3840x2160
   int height = 720;
-  int framesPerSecond = 30;
+  int framesPerSecond = 30;  // the video's own rate, not the snow's
+  VideoQuality quality = VideoQuality::Standard;
   int64_t lengthMilliseconds = 0;  // the expected length, for the progress bar
   bool progress = false;           // a progress bar on stderr while encoding
 };
 
-// "WxH": 4:3, even, at least 160x120 and at most 7680x5760; std::invalid_argument otherwise.
+constexpr int LEAST_VIDEO_WIDTH = 320, LEAST_VIDEO_HEIGHT = 240;
+constexpr int MOST_VIDEO_WIDTH = 3840, MOST_VIDEO_HEIGHT = 2160;  // either way round
+constexpr int MOST_VIDEO_FPS = 60;
+
+// "WxH": both even, each side 240..3840, at most 3840x2160 or 2160x3840, at least 320x240 or
+// 240x320 (what H.264's levels and phones take); std::invalid_argument otherwise.
 void parseVideoSize(std::string_view text, int& width, int& height);
+// "small", "standard" or "high"; std::invalid_argument otherwise.
+VideoQuality parseVideoQuality(std::string_view text);
+// The progress bar's line for a terminal `columns` wide, at most columns - 1 characters where
+// the numbers fit: the bar, the percentage, the time so far and the time left ("-:--" until
+// the pace shows).
+std::string progressLine(double done, double elapsedSeconds, bool last, int columns);
 // std::invalid_argument unless the name ends in .mp4 or .webm.
 void checkVideoName(const std::filesystem::path& path);
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <streambuf>
 #include <string>
@@ -26,6 +27,14 @@ enum class CardEvent {
   MenuOpened,  // value: 0
   MenuChoice,  // value: the MenuChoice
   PhraseStep,  // value: the phrase step queued
+};
+
+// A place the pointer can choose, in driver positions, its edges included.
+struct PointerTarget {
+  int16_t left = 0;
+  int16_t top = 0;
+  int16_t right = 0;
+  int16_t bottom = 0;
 };
 
 // A file that cannot be opened for reading: what() is the system's reason.
@@ -100,6 +109,12 @@ class Platform {
   virtual void toneEntryTaken(bool /*counted*/, uint16_t /*ticks*/, uint16_t /*divisor*/) {}
   // Card events (trace, pass shots).
   virtual void cardEvent(CardEvent /*event*/, int /*value*/) {}
+  // Where a left press chooses something now (the open menu's buttons); empty when nothing
+  // does. A backend whose pointer is a finger may move a press that lands close to one onto it.
+  virtual void pointerTargets(std::span<const PointerTarget> /*targets*/) {}
+  // The fatal report `line` is on the screen and the card waits for any key to end. A backend
+  // whose user may have no keyboard lets a tap or a click answer it too.
+  virtual void fatalReportShown(const std::string& /*line*/) {}
 
   // File input: the file opened for reading, byte by byte to its end. A read that has to wait
   // (a pipe or a FIFO with nothing written yet) calls wait() every few milliseconds, and ends

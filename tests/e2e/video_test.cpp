@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "io/png_file.h"
 #include "io/wav_file.h"
 #include "present/sharp_scaler.h"
+#include "support/video_frames.h"
 
 namespace xmas::e2e {
 namespace {
@@ -193,10 +195,17 @@ TEST_P(VideoUsageError, EndsWithStatusTwoAndNoFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, VideoUsageError,
-    testing::Values(VideoUsage{"notFourToThree", {"--video", "v.mp4", "--video-size", "1000x700"}},
-                    VideoUsage{"oddHeight", {"--video", "v.mp4", "--video-size", "644x483"}},
-                    VideoUsage{"container", {"--video", "v.avi"}},
-                    VideoUsage{"unpaced", {"--video", "v.mp4", "--fps", "0"}}),
+    testing::Values(
+        VideoUsage{"beyondAnyH264Level", {"--video", "v.mp4", "--video-size", "7680x5760"}},
+        VideoUsage{"widerThan4K", {"--video", "v.mp4", "--video-size", "3842x2160"}},
+        VideoUsage{"smallerThan320x240", {"--video", "v.mp4", "--video-size", "318x240"}},
+        VideoUsage{"oddHeight", {"--video", "v.mp4", "--video-size", "644x483"}},
+        VideoUsage{"oddWidth", {"--video", "v.mp4", "--video-size", "1001x700"}},
+        VideoUsage{"videoFpsZero", {"--video", "v.mp4", "--video-fps", "0"}},
+        VideoUsage{"videoFps61", {"--video", "v.mp4", "--video-fps", "61"}},
+        VideoUsage{"quality", {"--video", "v.mp4", "--video-quality", "best"}},
+        VideoUsage{"container", {"--video", "v.avi"}},
+        VideoUsage{"unpaced", {"--video", "v.mp4", "--fps", "0"}}),
     [](const testing::TestParamInfo<VideoUsage>& info) { return info.param.name; });
 
 // The sender's words are in the video for the title's 5 s: the frame at 4.5 s is the title,
@@ -217,6 +226,78 @@ TEST(VideoWords, TheTitleWithTheWordsFillsTheFirstFiveSeconds) {
     EXPECT_LT(meanDifference(*shown, decoded.rgb) * 4, meanDifference(*other, decoded.rgb))
         << "frame " << index;
   }
+}
+
+}  // namespace
+}  // namespace xmas::e2e
+
+namespace xmas::e2e {
+namespace {
+
+// Other shapes than 4:3 show the card whole between black bars: a story for a phone, 1080 wide
+// and 1920 high, has the 1080x810 picture in its middle.
+TEST(VideoShape, APhoneStoryIsTheCardLetterboxedOnBlack) {
+  if (!haveFfmpeg()) GTEST_SKIP() << "ffprobe and ffmpeg are needed to read the video";
+  const CardRun run =
+      runCard("video-story", "", 6,
+              {"--video", "story.mp4", "--video-size", "1080x1920", "--shot", "5=at5.png"});
+  ASSERT_EQ(run.status, 0);
+  EXPECT_NE(probe(run.dir / "story.mp4", "stream=width,height").find("width=1080\nheight=1920"),
+            std::string::npos);
+  const RgbImage frame = test::videoFrame(run.dir / "story.mp4", 150);
+  ASSERT_EQ(frame.width, 1080);
+  ASSERT_EQ(frame.height, 1920);
+  const std::vector<uint8_t> expected =
+      test::shotInFrame(readPng((run.dir / "at5.png").string()), 1080, 1920);
+  EXPECT_LT(test::meanAbsoluteDifference(expected, frame.rgb), 0.05);
+  // The bars, 555 rows above and below the picture, are black.
+  for (const int y : {0, 300, 540, 1380, 1600, 1919}) {
+    double sum = 0;
+    for (int x = 0; x < 1080; ++x)
+      for (int c = 0; c < 3; ++c) sum += frame.rgb[(size_t(y) * 1080 + size_t(x)) * 3 + size_t(c)];
+    EXPECT_LT(sum / (1080 * 3), 3.0) << "row " << y;
+  }
+}
+
+// The video's own rate is not the snow's: at 60 frames a second the snow still falls 30 passes
+// a second, each pass shown on two frames.
+TEST(VideoRate, SixtyFramesASecondWithTheSnowAtThirtyPasses) {
+  if (!haveFfmpeg()) GTEST_SKIP() << "ffprobe and ffmpeg are needed to read the video";
+  const CardRun run = runCard("video-fps60", "", 6, {"--video", "v.mp4", "--video-fps", "60"});
+  ASSERT_EQ(run.status, 0);
+  EXPECT_NE(probe(run.dir / "v.mp4", "stream=r_frame_rate").find("r_frame_rate=60/1"),
+            std::string::npos);
+  EXPECT_NE(probe(run.dir / "v.mp4", "stream=nb_frames").find("nb_frames=360"), std::string::npos);
+  // Passes over the last second of the run: 30, as without a video.
+  std::istringstream lines(run.trace);
+  int inLastSecond = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const double t = std::stod(line);
+    if (line.find(" pass ") != std::string::npos && t >= 5.0 && t < 6.0) ++inLastSecond;
+  }
+  EXPECT_NEAR(inLastSecond, 30, 1);
+}
+
+// Muted, the run's recordings are silent while the music goes on playing.
+TEST(VideoSound, MuteSilencesTheWavAndTheVideoWhileTheMusicRuns) {
+  if (!haveFfmpeg()) GTEST_SKIP() << "ffprobe and ffmpeg are needed to read the video";
+  const CardRun run =
+      runCard("video-mute", "", 6,
+              {"--mute", "--wav", "card.wav", "--video", "v.webm", "--tone-log", "tones.csv"});
+  ASSERT_EQ(run.status, 0);
+  const WavSound wav = readWav16((run.dir / "card.wav").string());
+  ASSERT_EQ(wav.samples.size(), 6u * 48000);
+  EXPECT_TRUE(
+      std::all_of(wav.samples.begin(), wav.samples.end(), [](int16_t s) { return s == 0; }));
+  output("ffmpeg -v error -y -i '" + (run.dir / "v.webm").string() +
+         "' -vn -ac 1 -ar 48000 -c:a pcm_s16le '" + (run.dir / "track.wav").string() + "'");
+  const WavSound track = readWav16((run.dir / "track.wav").string());
+  ASSERT_GT(track.samples.size(), 5u * 48000);
+  EXPECT_TRUE(std::all_of(track.samples.begin(), track.samples.end(),
+                          [](int16_t s) { return std::abs(s) <= 1; }));
+  // The tone log has the notes the player took: the music ran.
+  const std::string tones = slurp(run.dir / "tones.csv");
+  EXPECT_GT(std::count(tones.begin(), tones.end(), '\n'), 20);
 }
 
 }  // namespace

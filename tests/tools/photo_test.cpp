@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <webp/encode.h>
 
 #include <array>
 #include <cstdlib>
@@ -12,12 +13,8 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb_image_write.h>
-#include <webp/encode.h>
-
 #include "io/png_file.h"
+#include "support/photo_files.h"
 
 namespace xmas {
 namespace {
@@ -55,16 +52,6 @@ RgbImage storedTurned(const RgbImage& up) {
   return s;
 }
 
-void appendBytes(void* context, void* data, int size) {
-  static_cast<std::string*>(context)->append(static_cast<const char*>(data), size_t(size));
-}
-
-std::string jpeg(const RgbImage& image) {
-  std::string bytes;
-  stbi_write_jpg_to_func(appendBytes, &bytes, image.width, image.height, 3, image.rgb.data(), 92);
-  return bytes;
-}
-
 // An APP1 segment with a big-endian EXIF block whose one tag is the orientation.
 std::string withOrientation(const std::string& jpegBytes, int orientation) {
   const std::string tiff = std::string("MM\0*\0\0\0\x08", 8) + std::string("\0\x01", 2) +
@@ -83,12 +70,6 @@ std::string webp(const RgbImage& image) {
       WebPEncodeRGB(image.rgb.data(), image.width, image.height, image.width * 3, 90, &out);
   std::string bytes(reinterpret_cast<const char*>(out), size);
   WebPFree(out);
-  return bytes;
-}
-
-std::string bmp(const RgbImage& image) {
-  std::string bytes;
-  stbi_write_bmp_to_func(appendBytes, &bytes, image.width, image.height, 3, image.rgb.data());
   return bytes;
 }
 
@@ -176,12 +157,11 @@ TEST_P(PhotoFormat, MakesAPictureThatLooksLikeThePhoto) {
   EXPECT_NE(said.find("scaled 800x600 (4:3), dithered to 16 colours"), std::string::npos) << said;
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, PhotoFormat,
-                         testing::Values(FormatCase{"jpeg", jpeg}, FormatCase{"webp", webp},
-                                         FormatCase{"bmp", bmp}),
-                         [](const testing::TestParamInfo<FormatCase>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, PhotoFormat,
+    testing::Values(FormatCase{"jpeg", [](const RgbImage& i) { return test::jpeg(i); }},
+                    FormatCase{"webp", webp}),
+    [](const testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
 
 TEST_F(Photo, AGifGivesItsFirstFrame) {
   if (std::system("convert -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ImageMagick";
@@ -195,7 +175,7 @@ TEST_F(Photo, AGifGivesItsFirstFrame) {
 }
 
 TEST_F(Photo, AJpegIsTurnedUprightByItsOrientation) {
-  write("turned.jpg", withOrientation(jpeg(storedTurned(upright())), 6));
+  write("turned.jpg", withOrientation(test::jpeg(storedTurned(upright())), 6));
   std::string said;
   expectLooksLikeThePhoto(picture("turned.jpg", &said));
   EXPECT_NE(said.find("turned upright (EXIF orientation 6)"), std::string::npos) << said;
@@ -204,7 +184,7 @@ TEST_F(Photo, AJpegIsTurnedUprightByItsOrientation) {
 TEST_F(Photo, PadKeepsAllOfAPortraitOnBlackBars) {
   // Upright 600 x 800 (the photo turned, without a tag): padded to 1067 x 800, the photo fills
   // the middle 56 % of the width.
-  write("portrait.jpg", jpeg(storedTurned(upright())));
+  write("portrait.jpg", test::jpeg(storedTurned(upright())));
   const ToolRun r = run("encode " + path("portrait.jpg") + " " + path("card.ddr") + " --fit pad");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("padded 600x800 \u2192 4:3 on black"), std::string::npos) << r.out;
@@ -222,7 +202,8 @@ TEST_F(Photo, AFileThatIsNoImageIsRefusedAndLeavesNoPicture) {
   write("notes.jpg", "these are words, not a photograph\n");
   const ToolRun r = run("encode " + path("notes.jpg") + " " + path("card.ddr"));
   EXPECT_NE(r.status, 0);
-  EXPECT_NE(r.err.find("not a JPEG, PNG, WebP, BMP or GIF image"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("not a JPEG, PNG, HEIC, AVIF, WebP or GIF image"), std::string::npos)
+      << r.err;
   EXPECT_FALSE(fs::exists(path("card.ddr")));
   for (const auto& entry : fs::directory_iterator(dir_))
     EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();

@@ -133,11 +133,14 @@ TEST_F(PictureTool, OffPaletteColoursAreDitheredOrTakenNearest) {
   const RgbImage nearest = throughTheCard(grey, "--no-dither");
   for (int y = 0; y < 349; y += 7)
     for (int x = 0; x < 640; x += 5) ASSERT_EQ(at(nearest, x, y), COLOURS[7]);
+  // Dithered, the page gives the same light as the grey: sRGB 128 is 0.2159 of white's light,
+  // between dark grey's 0.0908 and light grey's 0.4020.
   const RgbImage dithered = throughTheCard(grey);
+  const auto light = [](uint8_t v) { return v == 85 ? 0.0908 : v == 170 ? 0.4020 : v / 255.0; };
   double sum = 0;
   for (int y = 0; y < 349; ++y)
-    for (int x = 0; x < 640; ++x) sum += at(dithered, x, y)[1];
-  EXPECT_NEAR(sum / (640 * 349), 128, 4);
+    for (int x = 0; x < 640; ++x) sum += light(at(dithered, x, y)[1]);
+  EXPECT_NEAR(sum / (640 * 349), 0.2159, 0.002);
 }
 
 TEST_F(PictureTool, CheckNamesTheFailingRecordAndLine) {

@@ -27,12 +27,16 @@ def find_chromium():
 
 
 class Site:
-    """A folder served over HTTP on 127.0.0.1 from a thread."""
+    """A folder served over HTTP on 127.0.0.1 from a thread. `endless` names a file that is never
+    done: its body (of no announced length) goes on until the client stops reading; `sent` counts
+    what went out of it."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, endless=None):
         handler = functools.partial(_QuietHandler, directory=folder)
         self.server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), handler)
         self.server.daemon_threads = True
+        self.server.endless = "/" + endless if endless else None
+        self.server.sent = 0
         self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
@@ -48,17 +52,31 @@ class _QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def do_GET(self):
+        if self.path.split("?")[0] != self.server.endless:
+            return super().do_GET()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.end_headers()
+        line = b"1/0\r\n" * 8192
+        try:
+            while self.server.sent < 1 << 30:
+                self.wfile.write(line)
+                self.server.sent += len(line)
+        except OSError:
+            pass  # the reader has stopped
+
 
 class Browser:
     """Headless Chromium with one page, driven over the protocol."""
 
-    def __init__(self, width=1024, height=768):
+    def __init__(self, width=1024, height=768, extra_args=()):
         self.profile = tempfile.mkdtemp(prefix="xmas-chromium-")
         args = [find_chromium(), "--headless", "--disable-gpu", "--remote-debugging-port=0",
                 "--user-data-dir=" + self.profile, "--no-first-run",
                 "--disable-background-networking", "--disable-component-update",
                 "--disable-sync", "--disable-quic", "--mute-audio",
-                "--window-size=%d,%d" % (width, height), "about:blank"]
+                "--window-size=%d,%d" % (width, height)] + list(extra_args) + ["about:blank"]
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             args.insert(1, "--no-sandbox")  # Chromium refuses to start as root without it
         self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL,
@@ -118,6 +136,28 @@ class Browser:
         self.wait_for("document.readyState === 'complete' && !!window.Module && "
                       "!!Module.calledRun")
 
+    def phone(self, width, height, scale=3):
+        """A touch screen of width x height CSS pixels, as a phone's browser has it."""
+        self.send("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                  deviceScaleFactor=scale, mobile=True)
+        self.send("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+
+    def throttle(self, bytes_per_second, latency_ms=40):
+        self.send("Network.enable")
+        self.send("Network.emulateNetworkConditions", offline=False, latency=latency_ms,
+                  downloadThroughput=bytes_per_second, uploadThroughput=bytes_per_second)
+
+    def tap(self, x, y):
+        point = [{"x": x, "y": y, "id": 1}]
+        self.send("Input.dispatchTouchEvent", type="touchStart", touchPoints=point)
+        self.send("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+    def element_box(self, element_id):
+        """An element's box and the viewport: [left, top, right, bottom, width, height]."""
+        return self.evaluate("(() => { const r = document.getElementById('%s')"
+                             ".getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom,"
+                             " innerWidth, innerHeight]; })()" % element_id)
+
     def mouse(self, kind, x, y, button="none", clicks=0):
         self.send("Input.dispatchMouseEvent", type=kind, x=x, y=y, button=button,
                   clickCount=clicks)
@@ -148,23 +188,36 @@ class Browser:
         return left + (x + 0.5) * width / 640, top + (y + 0.5) * height / 350
 
     def page_rgba(self):
-        """The card's page as the shown canvas holds it before the browser stretches it (one
-        pixel of each prescaled block): 640 x 350 RGBA bytes, and the pass it belongs to."""
+        """The card's page as the page's canvas holds it at its own size: 640 x 350 RGBA bytes,
+        and the pass it belongs to."""
         value = self.evaluate("""(() => {
-            const v = Module.xmas.viewCanvas;
-            const [fx, fy] = Module.xmas.stats.factors;
-            const all = new Uint32Array(v.getContext('2d').getImageData(0, 0, v.width, v.height)
-                                        .data.buffer);
-            const page = new Uint32Array(640 * 350);
-            for (let y = 0; y < 350; ++y)
-                for (let x = 0; x < 640; ++x) page[y * 640 + x] = all[y * fy * v.width + x * fx];
-            const d = new Uint8Array(page.buffer);
+            const v = Module.xmas.pageCanvas;
+            const d = new Uint8Array(v.getContext('2d').getImageData(0, 0, 640, 350).data.buffer);
             let s = '';
             for (let i = 0; i < d.length; i += 0x8000)
                 s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
             return [btoa(s), Module.xmas.stats.shownPass];
         })()""")
         return base64.b64decode(value[0]), value[1]
+
+    def prescale_mismatches(self):
+        """How many pixels of the shown canvas are not their page pixel, prescaled by the whole
+        factors the page reports."""
+        return self.evaluate("""(() => {
+            const v = Module.xmas.viewCanvas, p = Module.xmas.pageCanvas;
+            const [fx, fy] = Module.xmas.stats.factors;
+            if (v.width !== 640 * fx || v.height !== 350 * fy) return -1;
+            const shown = new Uint32Array(v.getContext('2d').getImageData(0, 0, v.width, v.height)
+                                          .data.buffer);
+            const page = new Uint32Array(p.getContext('2d').getImageData(0, 0, 640, 350)
+                                         .data.buffer);
+            let wrong = 0;
+            for (let y = 0; y < v.height; ++y)
+                for (let x = 0; x < v.width; ++x)
+                    if (shown[y * v.width + x] !== page[Math.floor(y / fy) * 640 + Math.floor(x / fx)])
+                        ++wrong;
+            return wrong;
+        })()""")
 
     def cpu_seconds(self):
         """CPU time (user and system) so far of the page's renderer processes, and of Chromium

@@ -4,7 +4,10 @@ Usage: web_test.py SITE_DIR NATIVE_XMASCARD
 """
 
 import base64
+import gzip
+import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -15,11 +18,39 @@ import unittest
 import cdp
 
 SITE = NATIVE = None
+WORDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "backends",
+                     "web", "words")
 TIMER_HZ = 1193180
 SILENT_DIVISOR = 18
 EXIT_PROGRAM, CANCEL, STOP_MUSIC, RESUME_MUSIC = 0, 1, 2, 3  # the menu's choices
 SNOW_PASS, MENU_OPENED, MENU_CHOICE = 0, 1, 2  # the card's events
 CANCEL_AT = (319, 205)  # a driver position on the menu's CANCEL button
+# The menu's buttons: the driver rows a click chooses, and the x of their middle.
+BUTTON_ROWS = {STOP_MUSIC: (105, 124), RESUME_MUSIC: (135, 154), EXIT_PROGRAM: (165, 184),
+               CANCEL: (195, 214)}
+BUTTON_MIDDLE_X = 320
+SITE_FILES = ["apple-touch-icon.png", "favicon.png", "icon-192.png", "icon-512.png",
+              "index.html", "manifest.webmanifest", "preview.png", "xmas.ddr", "xmascard.js",
+              "xmascard.wasm"]
+
+
+def words(language):
+    with open(os.path.join(WORDS, language + ".json"), encoding="utf-8") as f:
+        return json.load(f)
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    assert head[:8] == b"\x89PNG\r\n\x1a\n", path
+    return tuple(int.from_bytes(head[16 + 4 * k:20 + 4 * k], "big") for k in (0, 1))
+
+
+def native_report(picture):
+    """The native card's fatal report line for that picture, and its exit status."""
+    folder, result = native_run("--until", "3", "--picture", picture)
+    shutil.rmtree(folder)
+    return result.stderr.strip().split("\n")[0], result.returncode
 
 
 def native_run(*args):
@@ -49,12 +80,13 @@ def native_page(when, *args):
 
 class PageTest(unittest.TestCase):
     width, height = 1024, 768
+    endless = None  # a file of the site that never ends
 
     def setUp(self):
         self.served = tempfile.mkdtemp(prefix="xmas-site-")
         for name in os.listdir(SITE):
             shutil.copy(os.path.join(SITE, name), self.served)
-        self.site = cdp.Site(self.served)
+        self.site = cdp.Site(self.served, self.endless)
         self.browser = cdp.Browser(self.width, self.height)
 
     def tearDown(self):
@@ -115,6 +147,8 @@ class CardPictures(PageTest):
         natives = self.native_passes((shown_pass, shown_pass + 1))
         self.assertIn(snow, natives, "snow pass %d differs from the native card's" % shown_pass)
         self.assertNotEqual(natives[0], natives[1], "the snow moves between passes")
+        # What went to the canvases in pieces is still, whole, the page's whole-number prescale.
+        self.assertEqual(b.prescale_mismatches(), 0)
 
 
 class CardGreeting(PageTest):
@@ -197,9 +231,15 @@ class CardGreeting(PageTest):
 
 
 class TheSite(PageTest):
-    def test_the_site_is_four_files_and_asks_nothing_of_other_hosts(self):
-        self.assertEqual(sorted(os.listdir(SITE)),
-                         ["index.html", "xmas.ddr", "xmascard.js", "xmascard.wasm"])
+    def test_the_site_is_its_files_and_asks_nothing_of_other_hosts(self):
+        self.assertEqual(sorted(os.listdir(SITE)), SITE_FILES)
+        sizes = [os.path.getsize(os.path.join(SITE, name)) for name in SITE_FILES]
+        packed = 0
+        for name in SITE_FILES:
+            with open(os.path.join(SITE, name), "rb") as f:
+                packed += len(gzip.compress(f.read(), 9))
+        self.assertLessEqual(sum(sizes), 1536 * 1024, "the site within 1.5 MB")
+        self.assertLessEqual(packed, 500 * 1024, "the site within 500 KB gzipped")
         b = self.browser
         b.send("Network.enable")
         self.open_card()
@@ -211,6 +251,7 @@ class TheSite(PageTest):
 
 
 class CardSound(PageTest):
+    node = "worklet"  # the loopback address is a secure context
     RECORD = """(() => {
         const a = Module.xmasAudio;
         const recorder = a.context.createScriptProcessor(4096, 1, 1);
@@ -258,7 +299,9 @@ class CardSound(PageTest):
 
     def test_first_notes_sound_at_the_tone_log_pitches(self):
         self.open_card()
-        rate = self.browser.evaluate(self.RECORD)
+        self.browser.wait_for("!!(Module.xmasAudio && Module.xmasAudio.node)")
+        self.assertEqual(self.browser.evaluate("Module.xmasAudio.kind"), self.node)
+        rate = record(self.browser)
         time.sleep(5)
         samples = self.recorded_samples()
         tones = self.native_tones()
@@ -290,13 +333,33 @@ class CardSound(PageTest):
 
     def test_mute_keeps_the_music_running_in_silence(self):
         self.open_card("?mute")
-        self.browser.evaluate(self.RECORD)
+        record(self.browser)
         time.sleep(2.5)
         samples = self.recorded_samples()
         self.assertGreater(len(samples), 48000)
         self.assertEqual(max(abs(v) for v in samples), 0)
         tones = self.browser.evaluate("Module.xmas.tones")
         self.assertTrue(any(t[1] and t[3] != SILENT_DIVISOR for t in tones), "notes were taken")
+
+
+class CardSoundOverPlainHttp(CardSound):
+    """Where the page is no secure context (plain http from another host), a script processor
+    plays, tick for tick the same."""
+    node = "script"
+
+    def open_card(self, query="", key=None):
+        self.browser.send("Page.addScriptToEvaluateOnNewDocument",
+                          source="Object.defineProperty(window, 'isSecureContext', "
+                                 "{value: false})")
+        super().open_card(query, key)
+
+    test_mute_keeps_the_music_running_in_silence = None
+
+
+def record(browser):
+    """Starts recording what the card plays, once its audio node is there; the sample rate."""
+    browser.wait_for("!!(Module.xmasAudio && Module.xmasAudio.node)")
+    return browser.evaluate(CardSound.RECORD)
 
 
 def zero_crossing_hz(samples, rate):
@@ -319,7 +382,7 @@ class CardMenu(PageTest):
     def test_pointer_opens_the_menu_and_x_ends_the_card_in_silence(self):
         self.open_card("?fps=30")
         b = self.browser
-        rate = b.evaluate(CardSound.RECORD)
+        record(b)
         b.wait_for("Module.xmas.stats.pass >= 60", timeout=15)
         self.assertEqual(self.card_events(MENU_OPENED), [], "no menu before the pointer moves")
         b.mouse("mouseMoved", 100, 100)
@@ -328,8 +391,10 @@ class CardMenu(PageTest):
         b.wait_for("document.body.dataset.state === 'ended'")
         self.assertEqual([e[2] for e in self.card_events(MENU_CHOICE)], [EXIT_PROGRAM])
         self.assertEqual(b.evaluate("Module.xmas.status"), 0)
-        self.assertTrue(b.evaluate("getComputedStyle(document.getElementById('again'))"
+        self.assertTrue(b.evaluate("getComputedStyle(document.getElementById('open-again'))"
                                    ".display !== 'none'"), "the page offers to open it again")
+        self.assertEqual(b.evaluate("document.getElementById('thanks').textContent"),
+                         words("en")["thanks"])
         # The page shows the text screen the card leaves, as the native card leaves it.
         script = write_script("1.0 move 100 100\n1.5 key x\n")
         folder, _ = native_run("--until", "5", "--input", script, "--text-dump", "screen.txt")
@@ -345,11 +410,13 @@ class CardMenu(PageTest):
         b.evaluate("window.recorded = []")
         time.sleep(1)
         samples = CardSound.recorded_samples(self)
-        self.assertGreater(len(samples), rate // 2)
-        self.assertEqual(max(abs(v) for v in samples), 0, "the sound stops with the card")
+        # The sound stops with the card, and the audio with it: nothing plays, not even silence.
+        self.assertEqual(b.evaluate("Module.xmasAudio.context.state"), "suspended")
+        self.assertEqual(max((abs(v) for v in samples), default=0), 0,
+                         "the sound stops with the card")
 
         # And it opens again.
-        b.evaluate("document.getElementById('again').click()")
+        b.evaluate("document.getElementById('open-again').click()")
         b.wait_for("Module.xmas.stats.pass >= 2")
 
 
@@ -402,6 +469,27 @@ class CardWindow(PageTest):
         self.assertEqual(factors, [max(1, int(width) // 640), max(1, int(height) // 350)])
         self.assertNotEqual(factors, [1, 1])
 
+    def test_nothing_is_presented_while_nothing_changes(self):
+        self.open_card()
+        b = self.browser
+        b.wait_for("Module.xmas.stats.pass >= 5")
+        b.mouse("mouseMoved", 100, 100)
+        b.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_OPENED)
+        self.assertIn("EXIT PROGRAM", b.evaluate("Module.xmas.viewCanvas.getAttribute('aria-label')"))
+        time.sleep(0.3)  # the menu drawn, the snow stands still under it
+        frames = b.evaluate("Module.xmas.stats.frames")
+        time.sleep(0.6)
+        self.assertEqual(b.evaluate("Module.xmas.stats.frames"), frames)
+        # A pressed button, then the menu's place put back, is all that changes and is sent.
+        b.key("s")
+        b.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_CHOICE)
+        areas = b.evaluate("Module.xmas.stats.areas.slice(%d - Module.xmas.stats.frames)" %
+                           frames)
+        self.assertTrue(areas, "the press was shown")
+        self.assertLess(areas[0], 640 * 350 // 20, areas)
+        self.assertLess(max(areas), 640 * 350 // 5, areas)
+        self.assertEqual(b.prescale_mismatches(), 0)
+
     def test_a_click_maps_through_the_letterbox(self):
         self.open_card()
         b = self.browser
@@ -450,6 +538,7 @@ class HighDensityScreen(PageTest):
         b.wait_for("Module.xmas.stats.pass >= 5")
         size = b.evaluate("[Module.xmas.viewCanvas.width, Module.xmas.viewCanvas.height]")
         self.assertEqual(size, [640 * 2, 350 * 3], "prescaled for 1600 x 1200 device pixels")
+        self.assertEqual(b.prescale_mismatches(), 0)
         self.choose_cancel_through_the_letterbox()
 
 
@@ -499,29 +588,337 @@ class OtherPictures(PageTest):
 
 
 class BadPicture(PageTest):
-    def check_report(self, query, native_picture):
-        folder, result = native_run("--until", "3", "--picture", native_picture)
-        shutil.rmtree(folder)
-        report = result.stderr.strip().split("\n")[0]
+    def check_report(self, query, native_picture, answer):
+        report, status = native_report(native_picture)
         self.assertIn(" in module picture_loader at address ", report)
         self.open_card(query)
         b = self.browser
-        shown = b.wait_for("document.getElementById('report').textContent.includes(' in module ')"
-                           " && document.getElementById('report').textContent")
-        self.assertIn(report, shown)
+        self.assertEqual(b.wait_for("Module.xmas.report"), report)
+        # Once, on the card's own screen: the page adds no copy and no file or option names.
+        self.assertNotIn(" in module ", b.evaluate("document.body.innerText"))
+        self.assertNotIn("xmascard", b.evaluate("document.body.innerText"))
         self.assertEqual(b.evaluate("Module.xmas.stats.pass"), 0, "no snow after the report")
-        b.key("a")  # "Hit any key"
+        answer()  # "Hit any key", or a click
         b.wait_for("document.body.dataset.state === 'ended'")
-        self.assertEqual(b.evaluate("Module.xmas.status"), result.returncode)
+        self.assertEqual(b.evaluate("Module.xmas.status"), status)
+        left, top, right, bottom, width, height = b.element_box("open-again")
+        self.assertTrue(0 <= left < right <= width and 0 <= top < bottom <= height)
 
-    def test_missing_picture(self):
-        self.check_report("?picture=missing.ddr", os.path.join(self.served, "missing.ddr"))
+    def test_missing_picture_answers_a_key(self):
+        self.check_report("?picture=missing.ddr", os.path.join(self.served, "missing.ddr"),
+                          lambda: self.browser.key("a"))
 
-    def test_broken_picture(self):
+    def test_broken_picture_answers_a_click(self):
         broken = os.path.join(self.served, "broken.ddr")
         with open(broken, "wb") as f:
             f.write(b"garbage\r\n1,2\r\n")
-        self.check_report("?picture=broken.ddr", broken)
+        self.check_report("?picture=broken.ddr", broken,
+                          lambda: self.browser.click(self.width // 2, self.height // 2))
+
+
+class EndlessPicture(PageTest):
+    endless = "endless.ddr"
+
+    def test_a_picture_without_end_is_cut_at_16_mb_with_the_cards_report(self):
+        report, _ = native_report(os.path.join(self.served, "missing.ddr"))
+        self.open_card("?picture=endless.ddr")
+        b = self.browser
+        self.assertEqual(b.wait_for("Module.xmas.report", timeout=60), report)
+        sent = self.site.server.sent
+        self.assertGreaterEqual(sent, 16 << 20)
+        self.assertLess(sent, 24 << 20, "the fetch stopped soon after 16 MB")
+        self.assertLess(b.evaluate("performance.memory ? performance.memory.usedJSHeapSize : 0"),
+                        100 << 20)
+
+
+class Phone(PageTest):
+    """A phone: touch only, sound waiting for a gesture (the browser's own rule here)."""
+    width, height = 390, 844
+
+    def setUp(self):
+        super().setUp()
+        self.browser.phone(self.width, self.height)
+
+    def navigate(self, query=""):
+        self.browser.send("Page.navigate", url=self.site.url + query)
+        self.browser.wait_for("!!window.Module && !!Module.xmas")
+
+    def tap_driver(self, x, y, below_css=0):
+        left, top, width, height = self.browser.evaluate(
+            "(() => { const r = Module.xmas.viewCanvas.getBoundingClientRect();"
+            " return [r.left, r.top, r.width, r.height]; })()")
+        self.browser.tap(left + (x + 0.5) * width / 640,
+                         top + (y + 0.5) * height / 350 + below_css)
+
+    def open_menu(self):
+        b = self.browser
+        seen = len(b.evaluate("Module.xmas.trace"))
+        self.tap_driver(320, 175)  # where the card's pointer already is
+        b.wait_for("Module.xmas.trace.slice(%d).some(e => e[1] === %d)" % (seen, MENU_OPENED))
+        time.sleep(0.3)  # the buttons drawn
+        return seen
+
+    def test_a_tap_while_loading_gives_carols_and_taps_reach_the_menu(self):
+        b = self.browser
+        b.throttle(150 * 1024)
+        b.send("Network.setCacheDisabled", cacheDisabled=True)
+        started = time.monotonic()
+        self.navigate("?fps=30")
+        time.sleep(max(0, 0.8 - (time.monotonic() - started)))
+        self.assertEqual(b.evaluate("document.body.dataset.state"), "start")
+        self.assertFalse(b.evaluate("Module.xmas.ready"), "tapped before the card arrived")
+        en = words("en")
+        self.assertEqual(b.evaluate("document.getElementById('open-hint').textContent"),
+                         en["open_tap"])
+        self.assertEqual(b.evaluate("document.getElementById('hints').textContent"),
+                         en["hints_touch"])
+        b.tap(self.width / 2, self.height / 2)
+        b.wait_for("document.getElementById('status').textContent.includes('%')")
+        b.wait_for("Module.xmas.stats.pass >= 30", timeout=30)
+        self.assertEqual(b.evaluate("Module.xmas.audioContext.state"), "running")
+        record(b)
+        time.sleep(2)
+        samples = CardSound.recorded_samples(self)
+        self.assertGreater(max(abs(v) for v in samples), 1000, "the carols sound")
+        self.assertEqual(b.evaluate("getComputedStyle(document.getElementById('turn')).display"),
+                         "block", "a hint to turn the phone")
+
+        # Taps beside the buttons, in CSS px from a button's top edge or its middle: within
+        # 10 px of one, the nearest is chosen (the gaps between buttons are 8.4 px here).
+        for button, edge, off, chosen in ((STOP_MUSIC, 0, -8, STOP_MUSIC),
+                                          (CANCEL, 0, -3, CANCEL),
+                                          (EXIT_PROGRAM, None, 10, EXIT_PROGRAM)):
+            seen = self.open_menu()
+            rows = BUTTON_ROWS[button]
+            y = (rows[0] + rows[1]) / 2 if edge is None else rows[edge]
+            self.tap_driver(BUTTON_MIDDLE_X, y, off)
+            choices = "Module.xmas.trace.slice(%d).filter(e => e[1] === %d)" % (seen, MENU_CHOICE)
+            b.wait_for(choices + ".length")
+            self.assertEqual([e[2] for e in b.evaluate(choices)], [chosen], (button, off))
+            if chosen != EXIT_PROGRAM:
+                b.wait_for("Module.xmas.trace.slice(%d).some(e => e[1] === %d && e[0] > %f)" %
+                           (seen, SNOW_PASS, b.evaluate(choices)[0][0]))
+        b.wait_for("document.body.dataset.state === 'ended'")
+        left, top, right, bottom, width, height = b.element_box("open-again")
+        self.assertTrue(0 <= left < right <= width and 0 <= top < bottom <= height)
+
+    def test_a_tap_far_from_the_buttons_chooses_nothing(self):
+        b = self.browser
+        self.navigate()
+        b.tap(self.width / 2, self.height / 2)
+        b.wait_for("Module.xmas.stats.pass >= 5")
+        seen = self.open_menu()
+        self.tap_driver(BUTTON_MIDDLE_X, BUTTON_ROWS[STOP_MUSIC][0], -20)
+        time.sleep(0.5)
+        self.assertEqual(self.card_events(MENU_CHOICE), [])
+        self.tap_driver(BUTTON_MIDDLE_X, 205)  # on CANCEL
+        b.wait_for("Module.xmas.trace.slice(%d).some(e => e[1] === %d)" % (seen, MENU_CHOICE))
+        self.assertEqual([e[2] for e in self.card_events(MENU_CHOICE)], [CANCEL])
+        # The same spot again, where the pointer stayed: still a move that opens the menu.
+        time.sleep(1.3)
+        seen = len(b.evaluate("Module.xmas.trace"))
+        self.tap_driver(BUTTON_MIDDLE_X, 205)
+        b.wait_for("Module.xmas.trace.slice(%d).some(e => e[1] === %d)" % (seen, MENU_OPENED))
+
+
+class LandscapePhone(Phone):
+    width, height = 844, 390
+
+    def test_the_fatal_report_ends_with_a_tap(self):
+        report, status = native_report(os.path.join(self.served, "missing.ddr"))
+        b = self.browser
+        self.navigate("?picture=missing.ddr")
+        b.wait_for("Module.xmas.ready")
+        b.tap(self.width / 2, self.height / 2)
+        self.assertEqual(b.wait_for("Module.xmas.report"), report)
+        time.sleep(0.2)
+        b.tap(self.width / 2, self.height / 2)
+        b.wait_for("document.body.dataset.state === 'ended'")
+        self.assertEqual(b.evaluate("Module.xmas.status"), status)
+        left, top, right, bottom, width, height = b.element_box("open-again")
+        self.assertTrue(0 <= left < right <= width and 0 <= top < bottom <= height)
+
+    test_a_tap_while_loading_gives_carols_and_taps_reach_the_menu = None
+    test_a_tap_far_from_the_buttons_chooses_nothing = None
+
+
+class SmallScreens(PageTest):
+    def test_open_again_is_on_the_screen_at_every_size(self):
+        b = self.browser
+        for width, height in ((320, 320), (390, 844), (844, 390), (568, 320), (1024, 768)):
+            b.send("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                   deviceScaleFactor=1, mobile=False)
+            if b.evaluate("document.body.dataset.state || ''") != "ended":
+                self.open_card(key="a")
+                b.wait_for("Module.xmas.stats.pass >= 2")
+                b.key("x")  # the menu, and the key that chooses EXIT PROGRAM in it
+                b.key("x")
+                b.wait_for("document.body.dataset.state === 'ended'")
+            time.sleep(0.2)
+            left, top, right, bottom, w, h = b.element_box("open-again")
+            self.assertTrue(0 <= left < right <= w and 0 <= top < bottom <= h,
+                            "%dx%d: %r" % (width, height, (left, top, right, bottom)))
+            self.assertEqual([w, h], [width, height])
+
+
+class Languages(PageTest):
+    def check_french(self):
+        b = self.browser
+        fr, en = words("fr"), words("en")
+        self.assertNotEqual(fr["open_click"], en["open_click"])
+        self.assertEqual(b.evaluate("document.documentElement.lang"), "fr")
+        self.assertEqual(b.evaluate("document.getElementById('open-hint').textContent"),
+                         fr["open_click"])
+        self.assertEqual(b.evaluate("document.querySelector('.invite span').textContent"),
+                         fr["invite"])
+        b.click(self.width // 2, self.height // 2)
+        b.wait_for("Module.xmas.stats.pass >= 2")
+        b.key("x")
+        b.key("x")
+        b.wait_for("document.body.dataset.state === 'ended'")
+        self.assertEqual(b.evaluate("document.getElementById('thanks').textContent"),
+                         fr["thanks"])
+        self.assertEqual(b.evaluate("document.getElementById('open-again').textContent"),
+                         fr["open_again"])
+
+    def test_lang_in_the_address(self):
+        self.browser.open(self.site.url + "?lang=fr")
+        self.check_french()
+
+    def test_a_french_browser(self):
+        b = self.browser
+        agent = b.evaluate("navigator.userAgent")
+        b.send("Emulation.setUserAgentOverride", userAgent=agent, acceptLanguage="fr-CA,fr")
+        b.open(self.site.url)
+        self.check_french()
+
+    def test_every_table_has_every_word(self):
+        en = words("en")
+        tables = sorted(name[:-5] for name in os.listdir(WORDS) if name.endswith(".json"))
+        self.assertEqual(tables, sorted("en fr de es it pt nl pl cs sv da no fi el ru uk".split()))
+        for language in tables:
+            table = words(language)
+            self.assertEqual(sorted(table), sorted(en), language)
+            for key, text in table.items():
+                self.assertEqual(re.findall(r"\{\w+\}", text), re.findall(r"\{\w+\}", en[key]),
+                                 (language, key))
+
+    def test_an_unknown_language_falls_back_to_english(self):
+        self.browser.open(self.site.url + "?lang=xx")
+        self.assertEqual(self.browser.evaluate("document.documentElement.lang"), "en")
+
+
+class LinkPreview(PageTest):
+    def meta(self, html, attribute, name):
+        found = re.search(r'<meta %s="%s" content="([^"]*)"' % (attribute, re.escape(name)), html)
+        self.assertIsNotNone(found, name)
+        return found.group(1)
+
+    def test_the_head_and_its_files(self):
+        with open(os.path.join(SITE, "index.html"), encoding="utf-8") as f:
+            html = f.read()
+        self.assertRegex(html, r'<html lang="en">')
+        self.assertTrue(self.meta(html, "name", "description"))
+        self.assertEqual(self.meta(html, "property", "og:title"), "A Christmas card")
+        self.assertTrue(self.meta(html, "property", "og:description"))
+        image = self.meta(html, "property", "og:image")
+        self.assertEqual(image, "preview.png", "relative without a site address")
+        width, height = png_size(os.path.join(SITE, image))
+        self.assertGreaterEqual((width, height), (1200, 630))
+        self.assertGreaterEqual(height, 630)
+        for rel, name, size in (("icon", "favicon.png", 32),
+                                ("apple-touch-icon", "apple-touch-icon.png", 180)):
+            self.assertRegex(html, r'<link rel="%s"[^>]* href="%s"' % (rel, name))
+            self.assertEqual(png_size(os.path.join(SITE, name)), (size, size))
+        self.assertRegex(html, r'<link rel="manifest" href="manifest.webmanifest"')
+        with open(os.path.join(SITE, "manifest.webmanifest")) as f:
+            manifest = json.load(f)
+        self.assertTrue(manifest["name"])
+        sizes = {}
+        for icon in manifest["icons"]:
+            sizes[icon["sizes"]] = png_size(os.path.join(SITE, icon["src"]))
+        self.assertEqual(sizes, {"192x192": (192, 192), "512x512": (512, 512)})
+
+    def test_the_preview_shows_the_title(self):
+        width, height, preview = cdp.read_png_rgba(os.path.join(SITE, "preview.png"))
+        title = native_page("0.3")
+
+        def page(x, y):
+            return title[(y * 640 + x) * 4:][:3]
+
+        # Wherever the title is one colour over a few pixels (stripes, panel), the preview,
+        # the title at 4:3 in its middle, has that colour; its sides are black.
+        card_width = height * 4 // 3
+        left = (width - card_width) // 2
+        compared = set()
+        for y in range(4, 346, 6):
+            for x in range(4, 636, 6):
+                colour = page(x, y)
+                if any(page(x + dx, y + dy) != colour for dx in range(-3, 4)
+                       for dy in range(-3, 4)):
+                    continue
+                px = left + int((x + 0.5) * card_width / 640)
+                py = int((y + 0.5) * height / 350)
+                self.assertEqual(preview[(py * width + px) * 4:][:3], colour, (x, y))
+                compared.add(colour)
+        self.assertGreaterEqual(len(compared), 3, "stripes and panel compared")
+        self.assertEqual(preview[(300 * width + 5) * 4:][:3], b"\0\0\0")
+
+    def test_an_absolute_image_address_with_the_sites(self):
+        script = os.path.join(os.path.dirname(WORDS), "site_page.cmake")
+        out = os.path.join(self.served, "page.html")
+        subprocess.run(["cmake", "-DPAGE=" + os.path.join(os.path.dirname(WORDS), "index.html"),
+                        "-DWORDS_DIR=" + WORDS, "-DSITE_URL=https://cards.example/xmas/",
+                        "-DOUT=" + out, "-P", script], check=True)
+        with open(out, encoding="utf-8") as f:
+            html = f.read()
+        self.assertEqual(self.meta(html, "property", "og:image"),
+                         "https://cards.example/xmas/preview.png")
+        self.assertEqual(self.meta(html, "property", "og:url"), "https://cards.example/xmas/")
+
+    def test_title_and_text_alternative_carry_the_greeting(self):
+        b = self.browser
+        b.open(self.site.url + "?greeting=Happy%20Holidays!&from=Love%2C%20Ann")
+        self.assertIn("Happy Holidays!", b.evaluate("document.title"))
+        view = "document.getElementById('view')"
+        self.assertEqual(b.evaluate(view + ".getAttribute('role')"), "img")
+        label = b.evaluate(view + ".getAttribute('aria-label')")
+        self.assertIn("Happy Holidays!", label)
+        self.assertIn("Love, Ann", label)
+
+
+class Keyboard(PageTest):
+    def test_tab_reaches_full_screen_before_anything_opens(self):
+        b = self.browser
+        b.open(self.site.url)
+        b.key("Tab", 9)
+        self.assertEqual(b.evaluate("document.activeElement.id"), "fullscreen")
+        self.assertEqual(b.evaluate("document.body.dataset.state"), "start")
+        for kind in ("keyDown", "keyUp"):  # on the button: full screen, and the card stays closed
+            b.send("Input.dispatchKeyEvent", type=kind, key="Enter", windowsVirtualKeyCode=13,
+                   **({"text": "\r"} if kind == "keyDown" else {}))
+        b.wait_for("!!document.fullscreenElement")
+        self.assertEqual(b.evaluate("document.body.dataset.state"), "start")
+        self.assertTrue(b.evaluate("document.getElementById('hints').textContent"))
+        b.key("a")
+        b.wait_for("Module.xmas.stats.pass >= 1")
+
+
+class DroppedAtTheStart(OtherPictures):
+    def test_a_picture_dropped_on_the_start_screen_opens_with_sound(self):
+        picture = self.stripes()
+        b = self.browser
+        b.open(self.site.url)
+        data = {"items": [], "files": [picture], "dragOperationsMask": 1}
+        b.send("Input.dispatchDragEvent", type="dragEnter", x=200, y=200, data=data)
+        b.send("Input.dispatchDragEvent", type="dragOver", x=200, y=200, data=data)
+        b.send("Input.dispatchDragEvent", type="drop", x=200, y=200, data=data)
+        b.wait_for("Module.xmas.stats.pass >= 2")
+        self.assertEqual(b.evaluate("Module.xmas.audioContext.state"), "running")
+        self.check_snow_over(picture)
+
+    test_a_picture_from_the_address = None
+    test_a_dropped_picture_replaces_the_card = None
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include "backends/headless/headless_platform.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -92,7 +93,11 @@ HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
   if (!options_.wavPath.empty())
     wav_ = std::make_unique<WavStream>(options_.wavPath, AUDIO_SAMPLE_RATE);
   if (wav_ || !options_.video.path.empty()) {
-    speaker_ = std::make_unique<SpeakerRecorder>([this](std::span<const int16_t> samples) {
+    speaker_ = std::make_unique<SpeakerRecorder>([this](std::span<const int16_t> sound) {
+      // Muted, the speaker is rendered and timed as ever and heard as silence.
+      static constexpr std::array<int16_t, SpeakerRecorder::CHUNK_FRAMES> SILENCE{};
+      const std::span<const int16_t> samples =
+          options_.mute ? std::span<const int16_t>(SILENCE.data(), sound.size()) : sound;
       feedVideo([samples](RunVideo& video) { video.sound(samples); });
       if (!wav_) return;
       try {

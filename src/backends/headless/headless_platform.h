@@ -47,6 +47,7 @@ struct HeadlessOptions {
   std::vector<ShotSpec> shots;
   std::string wavPath, toneLogPath, tracePath, textDumpPath;
   bool noMouse = false;
+  bool mute = false;             // the WAV and the video's sound silent; the music still runs
   TimeOfDay clock{12, 0, 0, 0};  // the time of day at card time 0
   RunVideo video;
 };

@@ -2,43 +2,103 @@
 // page's state (Module.xmas, set up by index.html). Linked with --js-library.
 
 mergeInto(LibraryManager.library, {
-  // The speaker's WebAudio graph: one ScriptProcessorNode on the main thread whose callback asks
-  // the card for each buffer of samples (and so runs the player's ticks). Made in the gesture
-  // that opens the card, as browsers allow sound only then.
-  $XmasAudio__postset: 'Module["xmasAudio"] = XmasAudio;',
+  // The speaker. The page makes the AudioContext inside the first gesture (browsers allow
+  // sound only then) and hands it over here once the card's code has arrived. In a secure
+  // context an AudioWorklet plays what the card renders; the card renders on the main thread,
+  // always a whole chunk at a time, so the player's ticks stay exact to the sample whatever the
+  // audio thread's quantum. Plain http has no worklets: there a ScriptProcessorNode asks for
+  // each buffer itself.
+  $XmasAudio__postset: 'Module["xmasAudio"] = XmasAudio; XmasAudio.attach(Module.xmas.audioContext);',
   $XmasAudio: {
     context: null,
     node: null,
-    FRAMES: 2048,  // 43 ms at 48 kHz: enough to ride out a busy main thread
-    start: function() {
-      if (!XmasAudio.context) {
-        var Context = window.AudioContext || window.webkitAudioContext;
-        if (!Context) return;
-        try {
-          XmasAudio.context = new Context({sampleRate: 48000});
-        } catch (e) {
-          XmasAudio.context = new Context();
-        }
-        var node = XmasAudio.context.createScriptProcessor(XmasAudio.FRAMES, 0, 1);
-        node.onaudioprocess = function(event) {
-          var out = event.outputBuffer.getChannelData(0);
-          if (!runtimeInitialized) {
-            out.fill(0);
-            return;
-          }
-          var at = _xmas_web_render_audio(out.length) >> 2;
-          out.set(HEAPF32.subarray(at, at + Math.min(out.length, 4096)));
-        };
-        node.connect(XmasAudio.context.destination);
-        XmasAudio.node = node;
+    kind: null,        // 'worklet' or 'script'
+    FRAMES: 2048,      // 43 ms at 48 kHz: enough to ride out a busy main thread
+    LOW_WATER: 6144,   // the worklet asks for more below this many frames queued or asked for
+    render: function(out) {
+      if (!runtimeInitialized) {
+        out.fill(0);
+        return;
       }
-      if (XmasAudio.context.state !== 'running') XmasAudio.context.resume();
+      var at = _xmas_web_render_audio(out.length) >> 2;
+      out.set(HEAPF32.subarray(at, at + out.length));
+    },
+    attach: function(context) {
+      if (!context || XmasAudio.context) return;
+      XmasAudio.context = context;
+      if (window.isSecureContext && context.audioWorklet && window.AudioWorkletNode) {
+        XmasAudio.attachWorklet(context).catch(function(e) {
+          console.warn('xmascard: no audio worklet (' + e.message + '): a script processor plays');
+          XmasAudio.attachScript(context);
+        });
+      } else {
+        XmasAudio.attachScript(context);
+      }
+    },
+    attachScript: function(context) {
+      var node = context.createScriptProcessor(XmasAudio.FRAMES, 0, 1);
+      node.onaudioprocess = function(event) {
+        XmasAudio.render(event.outputBuffer.getChannelData(0));
+      };
+      node.connect(context.destination);
+      XmasAudio.node = node;
+      XmasAudio.kind = 'script';
+    },
+    attachWorklet: function(context) {
+      var source = [
+        'class XmasSpeaker extends AudioWorkletProcessor {',
+        '  constructor(options) {',
+        '    super();',
+        '    this.chunks = []; this.at = 0; this.queued = 0; this.asked = 0;',
+        '    this.frames = options.processorOptions.frames;',
+        '    this.lowWater = options.processorOptions.lowWater;',
+        '    this.port.onmessage = (e) => {',
+        '      this.chunks.push(e.data); this.queued += e.data.length; this.asked -= e.data.length;',
+        '    };',
+        '  }',
+        '  process(inputs, outputs) {',
+        '    const out = outputs[0][0];',
+        '    let i = 0;',
+        '    while (i < out.length && this.chunks.length) {',
+        '      const chunk = this.chunks[0];',
+        '      const n = Math.min(out.length - i, chunk.length - this.at);',
+        '      out.set(chunk.subarray(this.at, this.at + n), i);',
+        '      i += n; this.at += n;',
+        '      if (this.at === chunk.length) { this.chunks.shift(); this.at = 0; }',
+        '    }',
+        '    out.fill(0, i);',  // running dry: silence, and the ticks wait for their samples
+        '    this.queued -= i;',
+        '    while (this.queued + this.asked < this.lowWater) {',
+        '      this.port.postMessage(this.frames); this.asked += this.frames;',
+        '    }',
+        '    return true;',
+        '  }',
+        '}',
+        'registerProcessor("xmas-speaker", XmasSpeaker);',
+      ].join('\n');
+      var url = URL.createObjectURL(new Blob([source], {type: 'text/javascript'}));
+      return context.audioWorklet.addModule(url).then(function() {
+        URL.revokeObjectURL(url);
+        var node = new AudioWorkletNode(context, 'xmas-speaker', {
+          numberOfInputs: 0, outputChannelCount: [1],
+          processorOptions: {frames: XmasAudio.FRAMES, lowWater: XmasAudio.LOW_WATER},
+        });
+        node.port.onmessage = function(event) {
+          var chunk = new Float32Array(event.data);
+          XmasAudio.render(chunk);
+          node.port.postMessage(chunk, [chunk.buffer]);
+        };
+        node.connect(context.destination);
+        XmasAudio.node = node;
+        XmasAudio.kind = 'worklet';
+      });
     },
   },
 
   xmas_web_sample_rate__deps: ['$XmasAudio'],
   xmas_web_sample_rate: function() {
-    return XmasAudio.context ? XmasAudio.context.sampleRate : 48000;
+    var context = XmasAudio.context || Module.xmas.audioContext;
+    return context ? context.sampleRate : 48000;
   },
 
   xmas_web_option: function(name, out, size) {
@@ -50,12 +110,14 @@ mergeInto(LibraryManager.library, {
     return lengthBytesUTF8(value);
   },
 
-  // Only http(s) addresses, resolved against the page, at most 16 MB; the browser's own
-  // cross-origin rules apply.
+  // Only http(s) addresses, resolved against the page; the browser's own cross-origin rules
+  // apply. Read as a stream, so the page can show how far it has come and a file larger than
+  // 16 MB is cut off there, before it has all come: the card then reports it missing.
   xmas_web_fetch__deps: ['$FS'],
   xmas_web_fetch: function(url, path) {
     var address = UTF8ToString(url);
     var file = UTF8ToString(path);
+    var LIMIT = 16 * 1024 * 1024;
     return Asyncify.handleSleep(function(wakeUp) {
       var target;
       try {
@@ -68,27 +130,61 @@ mergeInto(LibraryManager.library, {
         wakeUp(0);
         return;
       }
-      fetch(target.href, {credentials: 'same-origin'})
+      var progress = Module.xmas.progress;
+      var controller = window.AbortController ? new AbortController() : null;
+      var tooLarge = function() {
+        if (controller) controller.abort();
+        return new Error('larger than 16 MB');
+      };
+      fetch(target.href, {credentials: 'same-origin', signal: controller && controller.signal})
           .then(function(response) {
             if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
-            return response.arrayBuffer();
+            var total = Number(response.headers.get('Content-Length')) || 0;
+            if (total > LIMIT) throw tooLarge();
+            progress('picture', 0, total);
+            if (!response.body || !response.body.getReader) return response.arrayBuffer();
+            var reader = response.body.getReader();
+            var parts = [], got = 0;
+            var next = function() {
+              return reader.read().then(function(step) {
+                if (step.done) return parts;
+                got += step.value.length;
+                if (got > LIMIT) {
+                  reader.cancel();
+                  throw tooLarge();
+                }
+                parts.push(step.value);
+                progress('picture', got, Math.max(total, got));
+                return next();
+              });
+            };
+            return next();
           })
-          .then(function(buffer) {
-            if (buffer.byteLength > 16 * 1024 * 1024) throw new Error('larger than 16 MB');
-            FS.writeFile(file, new Uint8Array(buffer));
+          .then(function(body) {
+            var bytes = body instanceof ArrayBuffer ? new Uint8Array(body) : null;
+            if (!bytes) {
+              var size = body.reduce(function(n, part) { return n + part.length; }, 0);
+              bytes = new Uint8Array(size);
+              body.reduce(function(at, part) { bytes.set(part, at); return at + part.length; }, 0);
+            }
+            if (bytes.length > LIMIT) throw tooLarge();
+            FS.writeFile(file, bytes);
+            progress('picture', bytes.length, bytes.length);
             wakeUp(1);
           })
           .catch(function(e) {
+            progress('picture', 1, 1);
             err('xmascard: cannot fetch ' + address + ': ' + e.message);
             wakeUp(0);
           });
     });
   },
 
-  xmas_web_take_open: function() {
-    if (!Module.xmas.open) return 0;
-    Module.xmas.open = false;
-    return 1;
+  // Waits for the gesture that opens the card, or a dropped picture: 1 for a dropped one.
+  xmas_web_wait_open: function() {
+    return Asyncify.handleSleep(function(wakeUp) {
+      Module.xmas.whenOpened(function(dropped) { wakeUp(dropped ? 1 : 0); });
+    });
   },
 
   xmas_web_drop_pending: function() {
@@ -100,6 +196,8 @@ mergeInto(LibraryManager.library, {
     if (!Module.xmas.dropped) return 0;
     FS.writeFile('/dropped.ddr', Module.xmas.dropped);
     Module.xmas.dropped = null;
+    // Taken by the card that ran: no open waits for it any more.
+    if (Module.xmas.pending && Module.xmas.pending.dropped) Module.xmas.pending = null;
     return 1;
   },
 
@@ -115,28 +213,75 @@ mergeInto(LibraryManager.library, {
     HEAPF64[(out >> 3) + 1] = at[1];
   },
 
-  // The page, already prescaled by whole factors (640 fx x 350 fy RGBA), onto the shown
-  // canvas, which the browser stretches linearly to the letterbox's size.
-  xmas_web_present: function(rgba, x, y, width, height, factorX, factorY, ratio) {
+  // What changed of the page (640 x 350 RGBA, at its own size) onto the page's canvas, and
+  // those rectangles prescaled by whole factors, without smoothing, onto the shown canvas,
+  // which the browser stretches linearly to the letterbox's size.
+  xmas_web_present: function(rgba, rects, count, x, y, width, height, factorX, factorY, ratio) {
     var page = Module.xmas;
     var view = page.viewCanvas;
     var w = 640 * factorX, h = 350 * factorY;
+    var all = false;
     if (view.width !== w || view.height !== h || !page.viewContext) {
       view.width = w;
       view.height = h;
-      page.viewContext = view.getContext('2d', {alpha: false});
+      // Desynchronized: presented straight from the canvas, without a copy through the page's
+      // compositor each frame (the renderer's dearest work for a bare canvas without a GPU).
+      // A frame that tears shows snow half a pass on, which nobody can see.
+      page.viewContext = view.getContext('2d', {alpha: false, desynchronized: true});
+      all = true;  // a canvas is cleared, and its smoothing set again, when it is resized
     }
-    view.style.left = x / ratio + 'px';
-    view.style.top = y / ratio + 'px';
-    view.style.width = width / ratio + 'px';
-    view.style.height = height / ratio + 'px';
-    var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, w * h * 4);
-    page.viewContext.putImageData(new ImageData(pixels, w, h), 0, 0);
+    var context = page.viewContext;
+    context.imageSmoothingEnabled = false;
+    // At whole factors of 1 the shown canvas is the page's own; otherwise the page has a
+    // canvas of its own size, off the screen, drawn prescaled onto the shown one.
+    var direct = factorX === 1 && factorY === 1;
+    var source = direct ? view : page.offscreenCanvas;
+    if (page.pageCanvas !== source) {
+      page.pageCanvas = source;
+      page.pageContext = direct ? context : source.getContext('2d', {alpha: false});
+    }
+    page.place(x / ratio, y / ratio, width / ratio, height / ratio);
+    // The wasm memory's view, made again only when the memory has grown.
+    if (!page.image || page.image.data.buffer !== HEAPU8.buffer || page.imageAt !== rgba) {
+      page.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, 640 * 350 * 4), 640, 350);
+      page.imageAt = rgba;
+    }
+    var image = page.image;
+    var r = HEAP32.subarray(rects >> 2, (rects >> 2) + count * 4);
+    var i, area = 0;
+    for (i = 0; i < r.length; i += 4) {
+      page.pageContext.putImageData(image, 0, 0, r[i], r[i + 1], r[i + 2], r[i + 3]);
+      area += r[i + 2] * r[i + 3];
+    }
+    // Every put before the first draw: a draw from a canvas with puts pending makes it render
+    // them, and a render per rectangle costs more than all the puts.
+    if (direct) {
+      // the puts were the drawing
+    } else if (all) {
+      context.drawImage(source, 0, 0, w, h);
+    } else {
+      for (i = 0; i < r.length; i += 4) {
+        context.drawImage(source, r[i], r[i + 1], r[i + 2], r[i + 3], r[i] * factorX,
+                          r[i + 1] * factorY, r[i + 2] * factorX, r[i + 3] * factorY);
+      }
+    }
     page.stats.factors = [factorX, factorY];
+    page.stats.rects += count;
+    page.stats.areas.push(area);  // of the last frames, for the tests
+    if (page.stats.areas.length > 64) page.stats.areas.shift();
     page.showCard();
     page.stats.frames++;
     page.stats.shownPass = page.stats.pass;
     if (page.stats.firstFrame === null) page.stats.firstFrame = performance.now();
+  },
+
+  xmas_web_visible: function() {
+    return document.hidden ? 0 : 1;
+  },
+
+  // The card's fatal report line, waiting for any key (or a tap).
+  xmas_web_report: function(line) {
+    Module.xmas.showReport(UTF8ToString(line));
   },
 
   xmas_web_show_text: function(html) {
@@ -168,6 +313,7 @@ mergeInto(LibraryManager.library, {
     var page = Module.xmas;
     if (page.trace.length < 100000) page.trace.push([performance.now() - page.stats.opened, kind, value]);
     if (kind === 0) page.stats.pass = value;
+    if (kind === 1 || kind === 2) page.menuShown(kind === 1);
   },
 
   // Every entry the player takes: the tick of the audio stream, as the tone log has them.

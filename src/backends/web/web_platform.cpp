@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -24,14 +25,16 @@
 extern "C" {
 int xmas_web_option(const char* name, char* out, int size);
 int xmas_web_fetch(const char* url, const char* path);
-int xmas_web_take_open(void);
+int xmas_web_wait_open(void);
 int xmas_web_drop_pending(void);
 int xmas_web_take_drop(void);
+int xmas_web_visible(void);
 int xmas_web_sample_rate(void);
 void xmas_web_viewport(double* out);
 void xmas_web_last_pointer(double* out);
-void xmas_web_present(const uint8_t* rgba, int x, int y, int width, int height, int factorX,
-                      int factorY, double ratio);
+void xmas_web_present(const uint8_t* rgba, const int* rects, int count, int x, int y, int width,
+                      int height, int factorX, int factorY, double ratio);
+void xmas_web_report(const char* line);
 void xmas_web_show_text(const char* html);
 void xmas_web_card_ended(int status);
 void xmas_web_cursor(int visible);
@@ -47,7 +50,123 @@ namespace {
 
 constexpr double FRAME_MS = 1000.0 / 60;
 constexpr int AUDIO_CHUNK = 4096;  // the most frames rendered at once (the page asks 2048)
-constexpr size_t SNAPSHOT_BYTES = size_t{PLANE_COUNT} * PLANE_USED_BYTES + 16;
+constexpr int64_t LONGEST_NAP_US = 100'000;  // page events are handled while the card naps
+constexpr double TOUCH_REACH_CSS = 10;       // how near a button a finger may land to choose it
+
+// The page in blocks of this many columns and rows: a change sends its whole block, and the
+// changed blocks of a row of blocks go as one rectangle where few unchanged ones lie between.
+// Every rectangle costs the page a put and a draw of its own, each dearer than the pixels it
+// saves: beyond a few, their bounding box goes instead (snow falls everywhere).
+constexpr int BLOCK_WIDTH = 16;
+constexpr int BLOCK_HEIGHT = 8;
+constexpr int BLOCKS_ACROSS = PAGE_WIDTH / BLOCK_WIDTH;
+constexpr int BLOCK_GAP_MERGED = 4;
+constexpr size_t MOST_RECTANGLES = 8;
+constexpr size_t PLANE_SNAPSHOT_BYTES = size_t{PLANE_COUNT} * PLANE_USED_BYTES;
+
+// Where the shown page's planes differ from the copy of what was presented last, as rectangles
+// in page pixels. The page's one change finder: everything that presents asks it.
+std::vector<PixelRect> pageChanges(const DisplayView& view, const uint8_t* shownPlanes) {
+  std::vector<PixelRect> rects;
+  constexpr int BYTES_PER_BLOCK = BLOCK_WIDTH / 8;
+  for (int top = 0; top < PAGE_HEIGHT; top += BLOCK_HEIGHT) {
+    const int height = std::min(BLOCK_HEIGHT, PAGE_HEIGHT - top);
+    // Eight bytes of a plane row at a time: four blocks.
+    constexpr int WORDS = PLANE_STRIDE / 8;
+    constexpr int BLOCKS_PER_WORD = 8 / BYTES_PER_BLOCK;
+    constexpr uint64_t BLOCK_MASK = (uint64_t{1} << (8 * BYTES_PER_BLOCK)) - 1;
+    uint64_t differs[WORDS] = {};
+    for (int plane = 0; plane < PLANE_COUNT; ++plane) {
+      for (int y = top; y < top + height; ++y) {
+        const size_t row = size_t{PLANE_STRIDE} * y;
+        const uint8_t* now = view.planes[plane] + row;
+        const uint8_t* was = shownPlanes + size_t{PLANE_USED_BYTES} * plane + row;
+        for (int w = 0; w < WORDS; ++w) {
+          uint64_t a = 0, b = 0;
+          std::memcpy(&a, now + 8 * w, 8);
+          std::memcpy(&b, was + 8 * w, 8);
+          differs[w] |= a ^ b;
+        }
+      }
+    }
+    bool changed[BLOCKS_ACROSS] = {};
+    for (int b = 0; b < BLOCKS_ACROSS; ++b) {
+      const int shift = 8 * BYTES_PER_BLOCK * (b % BLOCKS_PER_WORD);  // little-endian bytes
+      changed[b] = ((differs[b / BLOCKS_PER_WORD] >> shift) & BLOCK_MASK) != 0;
+    }
+    const size_t bandStart = rects.size();
+    int first = -1, last = -1;
+    for (int b = 0; b <= BLOCKS_ACROSS; ++b) {
+      const bool here = b < BLOCKS_ACROSS && changed[b];
+      if (here && first >= 0 && b - last > BLOCK_GAP_MERGED) {
+        rects.push_back({first * BLOCK_WIDTH, top, (last - first + 1) * BLOCK_WIDTH, height});
+        first = -1;
+      }
+      if (here) {
+        if (first < 0) first = b;
+        last = b;
+      }
+      if (b == BLOCKS_ACROSS && first >= 0)
+        rects.push_back({first * BLOCK_WIDTH, top, (last - first + 1) * BLOCK_WIDTH, height});
+    }
+    // A band that changed in one run, as wide as the band above's one run, lengthens it.
+    if (rects.size() == bandStart + 1 && bandStart > 0) {
+      PixelRect& above = rects[bandStart - 1];
+      const PixelRect& here = rects[bandStart];
+      if (above.x == here.x && above.width == here.width && above.y + above.height == top) {
+        above.height += here.height;
+        rects.pop_back();
+      }
+    }
+  }
+  return rects;
+}
+
+// The rectangles to send for those changes: themselves, or beyond a few their bounding box.
+std::vector<PixelRect> rectanglesToSend(std::vector<PixelRect> rects) {
+  if (rects.size() <= MOST_RECTANGLES) return rects;
+  PixelRect box = rects.front();
+  for (const PixelRect& r : rects) {
+    const int right = std::max(box.x + box.width, r.x + r.width);
+    const int bottom = std::max(box.y + box.height, r.y + r.height);
+    box.x = std::min(box.x, r.x);
+    box.y = std::min(box.y, r.y);
+    box.width = right - box.x;
+    box.height = bottom - box.y;
+  }
+  return {box};
+}
+
+// The palette's pairs of pixels as the canvas's bytes R, G, B, A rather than 0xFFRRGGBB.
+PalettePairs canvasPalette(const uint8_t* palette) {
+  PalettePairs pairs(palette);
+  for (uint64_t& pair : pairs.pairs) {
+    uint32_t halves[2];
+    std::memcpy(halves, &pair, sizeof pair);
+    for (uint32_t& p : halves) p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    std::memcpy(&pair, halves, sizeof pair);
+  }
+  return pairs;
+}
+
+// The nearest point of a target that lies within `reach` of (x, y), or nothing: positions in
+// driver pixels, `perX` and `perY` driver pixels to the unit `reach` is in.
+std::optional<DriverPoint> nearTarget(std::span<const PointerTarget> targets, double x, double y,
+                                      double perX, double perY, double reach) {
+  std::optional<DriverPoint> best;
+  double bestDistance = reach;
+  for (const PointerTarget& t : targets) {
+    // A driver position covers [p, p + 1).
+    const double dx = std::max({t.left - x, 0.0, x - (t.right + 1.0)}) / perX;
+    const double dy = std::max({t.top - y, 0.0, y - (t.bottom + 1.0)}) / perY;
+    const double distance = std::hypot(dx, dy);
+    if (distance > bestDistance) continue;
+    bestDistance = distance;
+    best = DriverPoint{std::clamp(static_cast<int>(std::floor(x)), int{t.left}, int{t.right}),
+                       std::clamp(static_cast<int>(std::floor(y)), int{t.top}, int{t.bottom})};
+  }
+  return best;
+}
 
 // The DOM's names of the keys that type no character, as the PC key names.
 constexpr std::pair<std::string_view, std::string_view> DOM_KEYS[] = {
@@ -141,6 +260,7 @@ class WebPlatform final : public Platform {
   }
   void pumpEvents() override {}
   void idle() override;
+  void idleUntil(int64_t dueMicroseconds) override;
   bool closeRequested() override;
   bool canWaitForKey() override { return true; }
   void takeTick(TickHandler handler, void* context) override {
@@ -161,6 +281,13 @@ class WebPlatform final : public Platform {
   void cardEvent(CardEvent event, int value) override {
     xmas_web_event(static_cast<int>(event), value);
   }
+  void pointerTargets(std::span<const PointerTarget> targets) override {
+    targets_.assign(targets.begin(), targets.end());
+  }
+  void fatalReportShown(const std::string& line) override {
+    reportWaits_ = true;
+    xmas_web_report(line.c_str());
+  }
 
   void toneEntryTaken(bool counted, uint16_t ticks, uint16_t divisor) override {
     xmas_web_tone(static_cast<double>(timing_.ticksDone()), counted, ticks, divisor);
@@ -171,18 +298,23 @@ class WebPlatform final : public Platform {
  private:
   static EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* self);
   static EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* self);
+  static EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* self);
   static EM_BOOL onResize(int type, const EmscriptenUiEvent* e, void* self);
   void layOut();
   void pointerAt(long clientX, long clientY);
+  void fingerDown(long clientX, long clientY);
+  void setButton(int button, bool down);
+  void listen(bool on);
   void presentIfDue();
   void applyCursor() { xmas_web_cursor(pointer_.showCount() == 0); }
 
   WebOptions options_;
   bool cardShown_ = false;
   DisplayView view_{};
-  std::vector<uint8_t> shown_;  // the planes and palette last presented
-  std::vector<uint32_t> rgba_;
-  std::vector<uint32_t> scaled_;
+  std::vector<uint32_t> rgba_;        // the page in the canvas's byte order, where presented
+  std::vector<uint8_t> shownPlanes_;  // the planes last presented
+  uint8_t shownPalette_[16] = {};
+  std::vector<int> rects_;  // x, y, width, height of each change
   double lastPresentMs_ = -1e9;
   bool layoutChanged_ = true;
   PixelRect picture_{};
@@ -192,6 +324,10 @@ class WebPlatform final : public Platform {
   double lastClient_[2] = {-1, -1};   // where the page last saw the mouse, in CSS pixels
   bool pressRead_[2] = {true, true};  // the card has read the button since it went down
   bool releaseWaits_[2] = {false, false};
+  std::vector<PointerTarget> targets_;
+  int finger_ = -1;  // the touch that moves the pointer, by its identifier
+  bool fingerPressed_ = false;
+  bool reportWaits_ = false;
   std::deque<std::string> keys_;
 
   TickHandler handler_ = nullptr;
@@ -205,17 +341,29 @@ class WebPlatform final : public Platform {
 };
 
 WebPlatform::WebPlatform(const WebOptions& options)
-    : options_(options), shown_(SNAPSHOT_BYTES), rgba_(PAGE_WIDTH * PAGE_HEIGHT) {
+    : options_(options), rgba_(PAGE_WIDTH * PAGE_HEIGHT), shownPlanes_(PLANE_SNAPSHOT_BYTES) {
   current = this;
-  const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
-  const char* document = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
-  emscripten_set_keydown_callback(window, this, true, &WebPlatform::onKey);
-  emscripten_set_mousemove_callback(document, this, false, &WebPlatform::onMouse);
-  emscripten_set_mousedown_callback(document, this, false, &WebPlatform::onMouse);
-  emscripten_set_mouseup_callback(document, this, false, &WebPlatform::onMouse);
-  emscripten_set_resize_callback(window, this, false, &WebPlatform::onResize);
+  listen(true);
   xmas_web_last_pointer(lastClient_);
   layOut();
+}
+
+void WebPlatform::listen(bool on) {
+  const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+  const char* document = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
+  void* self = on ? this : nullptr;
+  emscripten_set_keydown_callback(window, self, true, on ? &WebPlatform::onKey : nullptr);
+  const em_mouse_callback_func mouse = on ? &WebPlatform::onMouse : nullptr;
+  emscripten_set_mousemove_callback(document, self, false, mouse);
+  emscripten_set_mousedown_callback(document, self, false, mouse);
+  emscripten_set_mouseup_callback(document, self, false, mouse);
+  // Touch on the card itself: the letterbox's button keeps the browser's own taps.
+  const em_touch_callback_func touch = on ? &WebPlatform::onTouch : nullptr;
+  emscripten_set_touchstart_callback("#view", self, false, touch);
+  emscripten_set_touchmove_callback("#view", self, false, touch);
+  emscripten_set_touchend_callback("#view", self, false, touch);
+  emscripten_set_touchcancel_callback("#view", self, false, touch);
+  emscripten_set_resize_callback(window, self, false, on ? &WebPlatform::onResize : nullptr);
 }
 
 WebPlatform::~WebPlatform() {
@@ -265,19 +413,71 @@ EM_BOOL WebPlatform::onMouse(int type, const EmscriptenMouseEvent* e, void* self
   if (type == EMSCRIPTEN_EVENT_MOUSEMOVE && !moved) return false;
   p->pointerAt(e->clientX, e->clientY);
   if (type == EMSCRIPTEN_EVENT_MOUSEMOVE || (e->button != 0 && e->button != 2)) return false;
-  // A click quicker than the card's polling (both events within one yield) still shows as a
-  // press: the release waits until the card has read the button down once.
-  const int button = e->button == 0 ? 0 : 1;
-  if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
-    p->pointer_.setButton(button, true);
-    p->pressRead_[button] = false;
-    p->releaseWaits_[button] = false;
-  } else if (p->pressRead_[button]) {
-    p->pointer_.setButton(button, false);
-  } else {
-    p->releaseWaits_[button] = true;
-  }
+  p->setButton(e->button == 0 ? 0 : 1, type == EMSCRIPTEN_EVENT_MOUSEDOWN);
   return false;
+}
+
+// A click quicker than the card's polling (both events within one yield) still shows as a
+// press: the release waits until the card has read the button down once.
+void WebPlatform::setButton(int button, bool down) {
+  if (down && reportWaits_) keys_.push_back(" ");  // "Hit any key" by hand
+  if (down) {
+    pointer_.setButton(button, true);
+    pressRead_[button] = false;
+    releaseWaits_[button] = false;
+  } else if (pressRead_[button]) {
+    pointer_.setButton(button, false);
+  } else {
+    releaseWaits_[button] = true;
+  }
+}
+
+// One finger is the left button; the browser makes no mouse of it (nor scrolls or zooms).
+EM_BOOL WebPlatform::onTouch(int type, const EmscriptenTouchEvent* e, void* self) {
+  auto* p = static_cast<WebPlatform*>(self);
+  for (int k = 0; k < e->numTouches; ++k) {
+    const EmscriptenTouchPoint& t = e->touches[k];
+    if (!t.isChanged) continue;
+    if (type == EMSCRIPTEN_EVENT_TOUCHSTART && p->finger_ < 0) {
+      p->finger_ = static_cast<int>(t.identifier);
+      p->fingerDown(t.clientX, t.clientY);
+    } else if (t.identifier == p->finger_ && type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
+      p->pointerAt(t.clientX, t.clientY);
+    } else if (t.identifier == p->finger_) {
+      p->finger_ = -1;
+      if (p->fingerPressed_) p->setButton(0, false);
+      p->fingerPressed_ = false;
+    }
+  }
+  return true;
+}
+
+// A tap always counts as a move, even onto the pointer's own place; with the menu open, one that
+// lands just beside a button chooses the nearest. Only there is it a press too: a finger is
+// still down when the menu opens under it, and would press CANCEL, where the menu puts the
+// pointer.
+void WebPlatform::fingerDown(long clientX, long clientY) {
+  if (reportWaits_) {
+    keys_.push_back(" ");  // "Hit any key" by hand
+    return;
+  }
+  if (cardShown_ && picture_.width > 0 && picture_.height > 0) {
+    const double x = (clientX * ratio_ - picture_.x) * PAGE_WIDTH / picture_.width;
+    const double y = (clientY * ratio_ - picture_.y) * PAGE_HEIGHT / picture_.height;
+    const double perX = PAGE_WIDTH * ratio_ / picture_.width;
+    const double perY = PAGE_HEIGHT * ratio_ / picture_.height;
+    const std::optional<DriverPoint> near = nearTarget(targets_, x, y, perX, perY, TOUCH_REACH_CSS);
+    if (near) {
+      pointer_.moveTo(near->x, near->y);
+    } else {
+      const int oldX = pointer_.x(), oldY = pointer_.y();
+      pointerAt(clientX, clientY);
+      if (targets_.empty() && pointer_.x() == oldX && pointer_.y() == oldY)
+        pointer_.moveTo(oldX > 0 ? oldX - 1 : oldX + 1, oldY);
+    }
+  }
+  fingerPressed_ = !targets_.empty();
+  if (fingerPressed_) setButton(0, true);
 }
 
 void WebPlatform::pointerAt(long clientX, long clientY) {
@@ -334,6 +534,14 @@ void WebPlatform::idle() {
   emscripten_sleep(1);
 }
 
+// The snow's pace: one nap to the next pass, in which the page's events still come.
+void WebPlatform::idleUntil(int64_t dueMicroseconds) {
+  presentIfDue();
+  // Rounded up: a nap that ends a little early costs a wake-up more for the rest.
+  const int64_t wait = dueMicroseconds - steadyMicroseconds() + 999;
+  emscripten_sleep(static_cast<unsigned>(std::clamp<int64_t>(wait, 1000, LONGEST_NAP_US) / 1000));
+}
+
 // A dropped picture replaces the card: this one ends as on EXIT PROGRAM, the next one follows.
 bool WebPlatform::closeRequested() {
   return xmas_web_drop_pending() != 0;
@@ -344,47 +552,34 @@ void WebPlatform::presentIfDue() {
   if (!cardShown_ || !view_.palette) return;
   const double now = emscripten_get_now();
   if (now - lastPresentMs_ < FRAME_MS) return;
-  uint8_t* snapshot = shown_.data();
-  bool changed = layoutChanged_;
-  for (int plane = 0; plane < PLANE_COUNT; ++plane) {
-    uint8_t* saved = snapshot + size_t{PLANE_USED_BYTES} * plane;
-    if (std::memcmp(saved, view_.planes[plane], PLANE_USED_BYTES) != 0) {
-      std::memcpy(saved, view_.planes[plane], PLANE_USED_BYTES);
-      changed = true;
-    }
+  std::vector<PixelRect> changes;
+  if (layoutChanged_ || std::memcmp(shownPalette_, view_.palette, sizeof shownPalette_) != 0) {
+    changes.push_back({0, 0, PAGE_WIDTH, PAGE_HEIGHT});
+  } else {
+    changes = pageChanges(view_, shownPlanes_.data());
   }
-  uint8_t* palette = snapshot + size_t{PLANE_USED_BYTES} * PLANE_COUNT;
-  if (std::memcmp(palette, view_.palette, 16) != 0) {
-    std::memcpy(palette, view_.palette, 16);
-    changed = true;
-  }
-  if (!changed) return;
-  EmscriptenVisibilityChangeEvent visibility{};
-  if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS &&
-      visibility.hidden) {
-    layoutChanged_ = true;  // shown again as soon as the tab is
-    return;
-  }
+  if (changes.empty() || !xmas_web_visible()) return;  // a hidden tab catches up when shown
   lastPresentMs_ = now;
   layoutChanged_ = false;
-  pageToArgb(view_, rgba_.data());
-  // The whole-number prescale, here; the browser's linear stretch to the letterbox follows.
-  const PixelSize f = prescaleFactors(picture_);
-  const size_t width = size_t{PAGE_WIDTH} * f.width;
-  scaled_.resize(width * PAGE_HEIGHT * f.height);
-  uint32_t* out = scaled_.data();
-  for (int y = 0; y < PAGE_HEIGHT; ++y) {
-    uint32_t* row = out;
-    for (int x = 0; x < PAGE_WIDTH; ++x) {
-      const uint32_t p = rgba_[y * PAGE_WIDTH + x];
-      // 0xFFRRGGBB as the canvas's bytes R, G, B, A.
-      const uint32_t rgba = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
-      for (int k = 0; k < f.width; ++k) *out++ = rgba;
-    }
-    for (int k = 1; k < f.height; ++k, out += width) std::copy_n(row, width, out);
+  std::memcpy(shownPalette_, view_.palette, sizeof shownPalette_);
+  for (int plane = 0; plane < PLANE_COUNT; ++plane)
+    std::memcpy(shownPlanes_.data() + size_t{PLANE_USED_BYTES} * plane, view_.planes[plane],
+                PLANE_USED_BYTES);
+  // Only the changed blocks are converted: the rest of rgba_ still holds what they show.
+  const PalettePairs palette = canvasPalette(view_.palette);
+  for (const PixelRect& r : changes) {
+    for (int y = r.y; y < r.y + r.height; ++y)
+      pagePixelsToArgb(view_, palette, y * PAGE_WIDTH + r.x, r.width, rgba_.data());
   }
-  xmas_web_present(reinterpret_cast<const uint8_t*>(scaled_.data()), picture_.x, picture_.y,
-                   picture_.width, picture_.height, f.width, f.height, ratio_);
+  changes = rectanglesToSend(std::move(changes));
+  rects_.clear();
+  for (const PixelRect& r : changes) rects_.insert(rects_.end(), {r.x, r.y, r.width, r.height});
+  // The page at its own size; the page's script prescales it by whole factors and the browser
+  // stretches that linearly to the letterbox.
+  const PixelSize f = prescaleFactors(picture_);
+  xmas_web_present(reinterpret_cast<const uint8_t*>(rgba_.data()), rects_.data(),
+                   static_cast<int>(changes.size()), picture_.x, picture_.y, picture_.width,
+                   picture_.height, f.width, f.height, ratio_);
 }
 
 float* WebPlatform::renderAudio(int frames) {
@@ -409,13 +604,7 @@ void WebPlatform::endProgram(int) {
   ended_ = true;
   handler_ = nullptr;
   synth_.setConnected(false);
-  const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
-  const char* document = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
-  emscripten_set_keydown_callback(window, nullptr, true, nullptr);
-  emscripten_set_mousemove_callback(document, nullptr, false, nullptr);
-  emscripten_set_mousedown_callback(document, nullptr, false, nullptr);
-  emscripten_set_mouseup_callback(document, nullptr, false, nullptr);
-  emscripten_set_resize_callback(window, nullptr, false, nullptr);
+  listen(false);
   xmas_web_cursor(1);
   if (current == this) current = nullptr;
 }
@@ -446,11 +635,7 @@ bool fetchFile(const std::string& url, const std::string& path) {
 }
 
 bool waitToOpen() {
-  for (;;) {
-    if (takeDroppedPicture()) return true;
-    if (xmas_web_take_open()) return false;
-    emscripten_sleep(20);
-  }
+  return xmas_web_wait_open() != 0 && takeDroppedPicture();
 }
 
 bool takeDroppedPicture() {

@@ -1,15 +1,20 @@
 #pragma once
 // The card in a browser page, built with emscripten. Side by side with the other backends:
-//   display      the shown page through the palette onto a canvas at 4:3, letterboxed on black,
-//                sharp (whole-number prescale, then linear); nothing is presented while the
-//                tab is hidden
+//   display      the shown page through the palette; only the blocks that changed go to a
+//                canvas at the page's own size, the page's script prescales them by whole
+//                factors and the browser stretches that linearly to 4:3, letterboxed on black;
+//                nothing is presented while the tab is hidden
 //   pointer      the page's mouse, mapped through the letterbox to driver positions; the cursor
-//                shows while the driver's show count says so. Not: moving the system cursor
-//                (function 4 moves the driver's position only)
+//                shows while the driver's show count says so. One finger on the card is the
+//                left button: a tap always counts as a move, and with the menu open a tap
+//                within 10 CSS pixels of a button chooses the nearest. A tap or click answers
+//                the fatal report as a key does. Not: moving the system cursor (function 4
+//                moves the driver's position only)
 //   keys         the window's character codes and scan codes; F11 stays the browser's
-//   sound, tick  a WebAudio ScriptProcessorNode on the main thread renders the speaker and runs
-//                the player ticks sample-exact, as the window's audio callback does; the music
-//                goes on in a hidden tab
+//   sound, tick  the card renders the speaker and runs the player ticks sample-exact, as the
+//                window's audio callback does, for an AudioWorklet (secure contexts) or a
+//                ScriptProcessorNode (plain http) that asks for it; the music goes on in a
+//                hidden tab
 //   full screen  the browser's F11, Alt+Enter, and a button in the letterbox
 //   text screen  in the page, as coloured text, when the card leaves its graphics mode
 //   outputs      none: no files, no command line; card events go to the page for its tests

@@ -1,0 +1,27 @@
+# Writes the site's index.html: the page with every language's words (words/*.json) put in as
+# one table, and the site's own address in front of the link preview's image.
+#   cmake -DPAGE=index.html -DWORDS_DIR=words -DSITE_URL=https://x/ -DOUT=site/index.html -P ...
+cmake_minimum_required(VERSION 3.20)
+file(READ ${PAGE} page)
+file(GLOB tables ${WORDS_DIR}/*.json)
+list(SORT tables)
+set(words "")
+foreach(table IN LISTS tables)
+  get_filename_component(language ${table} NAME_WE)
+  file(READ ${table} text)
+  string(JSON valid ERROR_VARIABLE problem GET ${text} invite)
+  if(problem)
+    message(FATAL_ERROR "${table}: ${problem}")
+  endif()
+  string(STRIP "${text}" text)
+  string(APPEND words "\n    \"${language}\": ${text},")
+endforeach()
+string(REPLACE "/*@WORDS@*/{}" "{${words}\n  }" page "${page}")
+string(REPLACE "@SITE_URL@" "${SITE_URL}" page "${page}")
+if(SITE_URL)
+  string(REPLACE "<!--@SITE_URL_TAG@-->" "<meta property=\"og:url\" content=\"${SITE_URL}\">"
+    page "${page}")
+else()
+  string(REPLACE "<!--@SITE_URL_TAG@-->\n" "" page "${page}")
+endif()
+file(WRITE ${OUT} "${page}")

@@ -1,0 +1,56 @@
+// What a video may be asked for, and the progress line it shows while it is made.
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "capture/video_encoder.h"
+
+namespace xmas {
+namespace {
+
+TEST(VideoSize, AnyEvenSizeFrom320x240To3840x2160EitherWayRound) {
+  for (const char* good : {"320x240", "240x320", "960x720", "1080x1920", "1080x1080", "1000x700",
+                           "3840x2160", "2160x3840"}) {
+    int w = 0, h = 0;
+    EXPECT_NO_THROW(parseVideoSize(good, w, h)) << good;
+    EXPECT_EQ(std::to_string(w) + "x" + std::to_string(h), good);
+  }
+  for (const char* bad : {"7680x5760", "3842x2160", "3840x2162", "318x240", "320x238", "1001x700",
+                          "1000x701", "960", "960x", "x720", "-960x720", "960x720x1"}) {
+    int w = 0, h = 0;
+    EXPECT_THROW(parseVideoSize(bad, w, h), std::invalid_argument) << bad;
+  }
+}
+
+TEST(VideoQualityNames, SmallStandardHigh) {
+  EXPECT_EQ(parseVideoQuality("small"), VideoQuality::Small);
+  EXPECT_EQ(parseVideoQuality("standard"), VideoQuality::Standard);
+  EXPECT_EQ(parseVideoQuality("high"), VideoQuality::High);
+  EXPECT_THROW(parseVideoQuality("best"), std::invalid_argument);
+  EXPECT_THROW(parseVideoQuality(""), std::invalid_argument);
+}
+
+TEST(VideoProgress, TheLineFitsTheTerminalWithoutWrapping) {
+  for (const int columns : {200, 80, 50, 40, 35}) {
+    const std::string line = progressLine(0.42, 75, false, columns);
+    EXPECT_LT(static_cast<int>(line.size()), columns) << line;
+    EXPECT_NE(line.find(" 42%  1:15 elapsed  1:44 left"), std::string::npos) << line;
+  }
+  // Wide enough, there is a bar, 42 % of it filled.
+  const std::string wide = progressLine(0.5, 10, false, 80);
+  EXPECT_EQ(wide.substr(0, 42), "[" + std::string(20, '#') + std::string(20, '.') + "]");
+}
+
+TEST(VideoProgress, TheTimeLeftWaitsForThePaceToShow) {
+  // A first frame after a slow start says nothing of the rest...
+  EXPECT_NE(progressLine(0.001, 0.8, false, 80).find("-:-- left"), std::string::npos);
+  EXPECT_NE(progressLine(0.02, 3, false, 80).find("-:-- left"), std::string::npos);
+  // ...a few percent after a second's work do, and the end is at 0:00.
+  EXPECT_NE(progressLine(0.1, 2, false, 80).find("0:18 left"), std::string::npos);
+  EXPECT_NE(progressLine(1, 20, true, 80).find("100%  0:20 elapsed  0:00 left"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace xmas

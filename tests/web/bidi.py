@@ -1,0 +1,147 @@
+"""A small client of WebDriver BiDi, as Firefox ESR speaks it by itself
+(`firefox-esr --headless --remote-debugging-port 0`), with no geckodriver: one page, scripts
+evaluated in it, keys and clicks sent as input actions."""
+
+import json
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+
+import websocket  # Debian's python3-websocket
+
+# What a test profile needs: sound without a gesture from the harness, nothing fetched from
+# elsewhere, no first-run pages.
+PREFERENCES = {
+    "media.autoplay.default": 0,
+    "media.autoplay.blocking_policy": 0,
+    "browser.shell.checkDefaultBrowser": False,
+    "browser.startup.homepage_override.mstone": "ignore",
+    "datareporting.policy.dataSubmissionEnabled": False,
+    "toolkit.telemetry.reportingpolicy.firstRun": False,
+    "app.update.disabledForTesting": True,
+    "browser.safebrowsing.malware.enabled": False,
+    "browser.safebrowsing.phishing.enabled": False,
+    "network.captive-portal-service.enabled": False,
+    "extensions.update.enabled": False,
+    "browser.region.network.url": "",
+    "messaging-system.rsexperimentloader.enabled": False,
+}
+
+
+def find_firefox():
+    for name in (os.environ.get("FIREFOX"), "firefox-esr", "firefox"):
+        if name and shutil.which(name):
+            return shutil.which(name)
+    raise RuntimeError("no Firefox found: install firefox-esr or set FIREFOX")
+
+
+class Firefox:
+    def __init__(self, width=1024, height=768):
+        self.profile = tempfile.mkdtemp(prefix="xmas-firefox-")
+        with open(os.path.join(self.profile, "user.js"), "w") as f:
+            for name, value in PREFERENCES.items():
+                f.write("user_pref(%s, %s);\n" % (json.dumps(name), json.dumps(value)))
+        self.process = subprocess.Popen(
+            [find_firefox(), "--headless", "--remote-debugging-port", "0", "--no-remote",
+             "--profile", self.profile, "--width", str(width), "--height", str(height),
+             "about:blank"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+            start_new_session=True)
+        address = self._listening_address()
+        self.ws = websocket.create_connection(address + "/session", timeout=60,
+                                              suppress_origin=True)
+        self.next_id = 0
+        self.send("session.new", capabilities={})
+        tree = self.send("browsingContext.getTree")
+        self.context = tree["contexts"][0]["context"]
+
+    def _listening_address(self):
+        found = []
+
+        def read():
+            for line in self.process.stderr:
+                match = re.search(r"WebDriver BiDi listening on (ws://\S+)", line)
+                if match and not found:
+                    found.append(match.group(1))
+        threading.Thread(target=read, daemon=True).start()  # and keeps the pipe drained
+        deadline = time.monotonic() + 60
+        while not found:
+            if time.monotonic() > deadline or self.process.poll() is not None:
+                raise RuntimeError("Firefox did not start its WebDriver BiDi server")
+            time.sleep(0.05)
+        return found[0]
+
+    def send(self, method, **params):
+        self.next_id += 1
+        message_id = self.next_id
+        self.ws.send(json.dumps({"id": message_id, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.ws.recv())
+            if message.get("id") != message_id:
+                continue  # an event
+            if message.get("type") == "error":
+                raise RuntimeError("%s: %s: %s" % (method, message.get("error"),
+                                                   message.get("message")))
+            return message.get("result", {})
+
+    def open(self, url):
+        self.send("browsingContext.navigate", context=self.context, url=url, wait="complete")
+
+    def evaluate(self, expression):
+        """The expression's value, carried as JSON."""
+        result = self.send("script.evaluate", expression="JSON.stringify(%s)" % expression,
+                           target={"context": self.context}, awaitPromise=True)
+        if result.get("type") == "exception":
+            raise RuntimeError("page: %s" % result["exceptionDetails"].get("text"))
+        value = result["result"]
+        return json.loads(value["value"]) if value.get("type") == "string" else None
+
+    def wait_for(self, expression, timeout=20.0, interval=0.05):
+        deadline = time.monotonic() + timeout
+        while True:
+            value = self.evaluate("!!(%s) && (%s)" % (expression, expression))
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise AssertionError("timed out waiting for: " + expression)
+            time.sleep(interval)
+
+    def key(self, value):
+        self.send("input.performActions", context=self.context, actions=[{
+            "type": "key", "id": "keyboard",
+            "actions": [{"type": "keyDown", "value": value}, {"type": "keyUp", "value": value}]}])
+
+    def move(self, x, y):
+        self.send("input.performActions", context=self.context, actions=[{
+            "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+            "actions": [{"type": "pointerMove", "x": int(x), "y": int(y)}]}])
+
+    def click(self, x, y):
+        self.send("input.performActions", context=self.context, actions=[{
+            "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+            "actions": [{"type": "pointerMove", "x": int(x), "y": int(y)},
+                        {"type": "pointerDown", "button": 0},
+                        {"type": "pointerUp", "button": 0}]}])
+
+    def close(self):
+        try:
+            try:
+                self.send("session.end")
+            except (RuntimeError, OSError, websocket.WebSocketException):
+                pass
+            self.ws.close()
+        finally:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+            for _ in range(20):
+                shutil.rmtree(self.profile, ignore_errors=True)
+                if not os.path.exists(self.profile):
+                    break
+                time.sleep(0.1)

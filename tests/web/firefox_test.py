@@ -1,0 +1,80 @@
+"""The card's static site in Firefox ESR, driven over WebDriver BiDi: it opens, shows the title
+and the picture as the native card does, answers a key and ends.
+
+Usage: firefox_test.py SITE_DIR NATIVE_XMASCARD
+"""
+
+import base64
+import os
+import sys
+import unittest
+
+import bidi
+import cdp
+import web_test
+
+MENU_OPENED, MENU_CHOICE, EXIT_PROGRAM = 1, 2, 0
+
+# The page's canvas at its own size, as 640 x 350 RGBA bytes in base64, and its pass.
+PAGE = """(() => {
+    const d = new Uint8Array(Module.xmas.pageCanvas.getContext('2d')
+                             .getImageData(0, 0, 640, 350).data.buffer);
+    let s = '';
+    for (let i = 0; i < d.length; i += 0x8000)
+        s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+    return [btoa(s), Module.xmas.stats.shownPass];
+})()"""
+
+
+class InFirefox(unittest.TestCase):
+    width, height = 1024, 768
+
+    def setUp(self):
+        self.site = cdp.Site(web_test.SITE)
+        self.browser = bidi.Firefox(self.width, self.height)
+
+    def tearDown(self):
+        self.browser.close()
+        self.site.close()
+
+    def page(self):
+        data, shown_pass = self.browser.evaluate(PAGE)
+        return base64.b64decode(data), shown_pass
+
+    def test_opens_shows_title_and_picture_answers_a_key_and_ends(self):
+        b = self.browser
+        b.open(self.site.url + "?fps=30")
+        b.wait_for("window.Module && Module.xmas.ready")
+        self.assertEqual(b.evaluate("document.body.dataset.state"), "start")
+        b.key("a")  # any key opens the card
+
+        title = web_test.native_page("0.3")
+        shown = None
+        while b.evaluate("Module.xmas.stats.pass") == 0:
+            shown, _ = self.page()
+            if shown == title:
+                break
+        self.assertEqual(cdp.differing_pixels(shown, title), 0, "the title as the native card's")
+
+        b.wait_for("Module.xmas.stats.shownPass >= 20")
+        snow, shown_pass = self.page()
+        natives = web_test.PageTest.native_passes(self, (shown_pass, shown_pass + 1))
+        self.assertIn(snow, natives, "snow pass %d as the native card's" % shown_pass)
+        # The music is not asked for: headless Firefox here has no sound device, so its audio
+        # context never runs and the player's ticks with it.
+
+        b.key("q")  # the menu
+        b.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_OPENED)
+        b.key("x")
+        b.wait_for("document.body.dataset.state === 'ended'")
+        self.assertEqual(b.evaluate("Module.xmas.trace.filter(e => e[1] === %d).map(e => e[2])"
+                                    % MENU_CHOICE), [EXIT_PROGRAM])
+        left, top, right, bottom, width, height = b.evaluate(
+            "(() => { const r = document.getElementById('open-again').getBoundingClientRect();"
+            " return [r.left, r.top, r.right, r.bottom, innerWidth, innerHeight]; })()")
+        self.assertTrue(0 <= left < right <= width and 0 <= top < bottom <= height)
+
+
+if __name__ == "__main__":
+    web_test.SITE, web_test.NATIVE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)
