@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the card as a static site in build-web/site/ (index.html, xmascard.js, xmascard.wasm,
-# xmas.ddr, the link preview's picture, the icons and the web app manifest) with Debian's
-# emscripten, installing what is missing. The native card and painter, built first in
-# build-web/painter/, paint the default picture (unless XMAS_WEB_PICTURE names a picture file
-# already painted, build/xmas.ddr say), the icons and the title the link preview shows.
+# xmas.ddr, the link preview's picture, the icons and the web app manifest, and the card maker
+# make.html with its wasm and scripts) with Debian's emscripten, installing what is missing. The
+# native card and painter, built first in build-web/painter/, paint the default picture (unless
+# XMAS_WEB_PICTURE names a picture file already painted, build/xmas.ddr say), the icons and the
+# title the link preview shows.
 # Usage: scripts/build-web.sh [--site-url https://host/path/] [extra cmake arguments for the site]
 #   --site-url  the address the site is served from: link previews then get the preview
 #               picture's absolute address (without it the address is relative)
@@ -49,5 +50,22 @@ cmake -S . -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_
   -DXMAS_WEB_PICTURE="$(readlink -f "$picture")" -DXMAS_WEB_ASSETS="$(readlink -f "$assets")" \
   -DXMAS_WEB_SITE_URL="$site_url" "$@" >/dev/null
 cmake --build "$out"
+
+# The card maker's muxers and encoders: the npm packages pinned in its package-lock.json,
+# bundled into one file of the site. npm comes with the node that is installed; where there is
+# no node at all, Debian's node and npm go in together.
+if ! command -v npm >/dev/null; then
+  if command -v node >/dev/null; then
+    echo "build-web.sh: $(command -v node) has no npm beside it; install the npm of that node" >&2
+    exit 1
+  fi
+  install_packages "${NODE_PACKAGES[@]}"
+fi
+media="$out/maker-media"
+mkdir -p "$media"
+cp src/maker/page/package.json src/maker/page/package-lock.json src/maker/page/media.mjs "$media/"
+(cd "$media" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+"$media/node_modules/.bin/esbuild" "$media/media.mjs" --bundle --minify --format=esm \
+  --legal-comments=eof --log-level=warning --outfile="$out/site/maker-media.js"
 echo "The site: $out/site/ ($(du -sh "$out/site" | cut -f1)); try it with"
 echo "  python3 -m http.server -d $out/site 8000"

@@ -9,6 +9,8 @@ RUN_PACKAGES=(
   libjpeg62-turbo-dev libgif-dev libwebp-dev libheif-dev liblcms2-dev zlib1g-dev
 )
 WEB_PACKAGES=(emscripten python3)
+# Only where no node is installed at all: the card maker's npm packages need npm with its node.
+NODE_PACKAGES=(nodejs npm)
 TEST_PACKAGES=(
   "${WEB_PACKAGES[@]}" chromium firefox-esr python3 python3-websocket
   libgtest-dev libgmock-dev libbenchmark-dev

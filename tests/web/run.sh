@@ -15,3 +15,6 @@ scripts/build-web.sh >/dev/null
 # Debian's python, which has Debian's websocket client.
 /usr/bin/python3 tests/web/web_test.py build-web/site "$build/xmascard"
 /usr/bin/python3 tests/web/firefox_test.py build-web/site "$build/xmascard"
+# The card maker, and the card file it saves also in Firefox ESR.
+install_packages ffmpeg libavif-bin
+/usr/bin/python3 tests/web/maker_test.py build-web/site "$build/xmascard"

@@ -32,6 +32,9 @@ BUTTON_MIDDLE_X = 320
 SITE_FILES = ["apple-touch-icon.png", "favicon.png", "icon-192.png", "icon-512.png",
               "index.html", "manifest.webmanifest", "preview.png", "xmas.ddr", "xmascard.js",
               "xmascard.wasm"]
+# The card maker beside the card (its own tests: maker_test.py).
+MAKER_FILES = ["card-file.js", "make.html", "make.js", "maker-media.js", "maker.js", "maker.wasm",
+               "video.js"]
 
 
 def words(language):
@@ -232,7 +235,7 @@ class CardGreeting(PageTest):
 
 class TheSite(PageTest):
     def test_the_site_is_its_files_and_asks_nothing_of_other_hosts(self):
-        self.assertEqual(sorted(os.listdir(SITE)), SITE_FILES)
+        self.assertEqual(sorted(os.listdir(SITE)), sorted(SITE_FILES + MAKER_FILES))
         sizes = [os.path.getsize(os.path.join(SITE, name)) for name in SITE_FILES]
         packed = 0
         for name in SITE_FILES:

@@ -101,8 +101,11 @@ mergeInto(LibraryManager.library, {
     return context ? context.sampleRate : 48000;
   },
 
+  // A card file made by the card maker carries its options and its picture inside it
+  // (Module.xmasEmbedded); a page on a site takes them from its address.
   xmas_web_option: function(name, out, size) {
-    var params = new URLSearchParams(window.location.search);
+    var embedded = Module.xmasEmbedded;
+    var params = new URLSearchParams(embedded ? embedded.query : window.location.search);
     var key = UTF8ToString(name);
     if (!params.has(key)) return -1;
     var value = params.get(key);
@@ -117,6 +120,11 @@ mergeInto(LibraryManager.library, {
   xmas_web_fetch: function(url, path) {
     var address = UTF8ToString(url);
     var file = UTF8ToString(path);
+    var files = Module.xmasEmbedded ? Module.xmasEmbedded.files : {};
+    if (Object.prototype.hasOwnProperty.call(files, address)) {
+      FS.writeFile(file, files[address]);
+      return 1;
+    }
     var LIMIT = 16 * 1024 * 1024;
     return Asyncify.handleSleep(function(wakeUp) {
       var target;

@@ -1,0 +1,121 @@
+// The self-contained card: the site's own card page with its code, its wasm, the picture and the
+// words inside it, compressed, so that the one file plays from disk, alone in a folder, or from
+// any static host, and asks nothing of any other.
+
+const CARD_FILES = ['index.html', 'xmascard.js', 'xmascard.wasm'];
+let cardParts = null;  // the site's card, fetched once
+
+async function siteCard() {
+  if (!cardParts) {
+    cardParts = Promise.all(CARD_FILES.map(async (name) => {
+      const response = await fetch(name);
+      if (!response.ok) throw new Error(name + ': ' + response.status);
+      return new Uint8Array(await response.arrayBuffer());
+    }));
+  }
+  return cardParts;
+}
+
+async function gzip(bytes) {
+  const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream('gzip'));
+  return new Uint8Array(await new Response(stream).arrayBuffer());
+}
+
+function base64(bytes) {
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 0x8000)
+    text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+  return btoa(text);
+}
+
+// Lengths first (four bytes each, little-endian), then the parts one after another.
+function pack(parts) {
+  const total = parts.reduce((sum, p) => sum + p.length, 4 * parts.length);
+  const out = new Uint8Array(total);
+  const view = new DataView(out.buffer);
+  let at = 4 * parts.length;
+  parts.forEach((part, k) => {
+    view.setUint32(4 * k, part.length, true);
+    out.set(part, at);
+    at += part.length;
+  });
+  return out;
+}
+
+// Runs first in the card file: unpacks the payload, and answers the card page's own fetches of
+// its code from it (a page on disk may fetch nothing). window.xmasCardFile holds the card's
+// address options (query) for the page, which has no address of its own to read them from.
+// Kept free of anything the maker knows.
+function unpack(query) {
+  const text = atob(document.getElementById('xmas-payload').textContent.trim());
+  const packed = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; ++i) packed[i] = text.charCodeAt(i);
+  const stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
+  const parts = new Response(stream).arrayBuffer().then(function(buffer) {
+    const bytes = new Uint8Array(buffer);
+    const view = new DataView(buffer);
+    const out = [];
+    let at = 12;
+    for (let k = 0; k < 3; ++k) {
+      const length = view.getUint32(4 * k, true);
+      out.push(bytes.slice(at, at + length));
+      at += length;
+    }
+    return {code: out[0], wasm: out[1], picture: out[2]};
+  });
+  window.xmasCardFile = {query: query, parts: parts};
+  const fetchFromSite = window.fetch.bind(window);
+  window.fetch = function(resource, init) {
+    if (resource === 'xmascard.wasm') {
+      return parts.then(function(p) {
+        return new Response(p.wasm, {headers: {'Content-Type': 'application/wasm'}});
+      });
+    }
+    return fetchFromSite(resource, init);
+  };
+}
+
+// Runs where the page loaded its code: hands the card its wasm, its picture and its words,
+// then runs the card's code.
+function run() {
+  window.xmasCardFile.parts.then(function(p) {
+    Module.wasmBinary = p.wasm;
+    Module.xmasEmbedded = {query: window.xmasCardFile.query, files: {'xmas.ddr': p.picture}};
+    const script = document.createElement('script');
+    script.text = new TextDecoder().decode(p.code);
+    document.body.appendChild(script);
+  });
+}
+
+// A script element's text that cannot end the element early and reads the same in any
+// character set: JSON with "<" and everything beyond ASCII escaped.
+function scriptValue(value) {
+  return JSON.stringify(value).replace(/[<\u007f-\uffff]/g,
+      (c) => '\\u' + c.charCodeAt(0).toString(16).padStart(4, '0'));
+}
+
+// The card file as text. `options` go into the card's own address options (greeting, from,
+// mute); the picture is a picture file's bytes.
+export async function makeCardFile(picture, options) {
+  const [page, code, wasm] = await siteCard();
+  const doc = new DOMParser().parseFromString(new TextDecoder().decode(page), 'text/html');
+  const loader = doc.querySelector('script[src="xmascard.js"]');
+  if (!loader) throw new Error('the card page has no xmascard.js');
+  // Nothing outside the file: links to the site's other files would only fail from disk.
+  for (const link of doc.querySelectorAll('link[href]'))
+    if (!link.getAttribute('href').startsWith('data:')) link.remove();
+
+  const payload = doc.createElement('script');
+  payload.id = 'xmas-payload';
+  payload.type = 'application/octet-stream';
+  payload.textContent = base64(await gzip(pack([code, wasm, picture])));
+  const unpacking = doc.createElement('script');
+  unpacking.textContent = '(' + unpack.toString() + ')(' +
+                          scriptValue(new URLSearchParams(options).toString()) + ');';
+  // After the page's character set, which must come first.
+  doc.head.append(payload, unpacking);
+  const running = doc.createElement('script');
+  running.textContent = '(' + run.toString() + ')();';
+  loader.replaceWith(running);
+  return '<!doctype html>\n' + doc.documentElement.outerHTML;
+}
