@@ -4,7 +4,7 @@
 # and release checks add to them.
 RUN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libpng-dev libsndfile1-dev libcli11-dev
+  libsdl2-dev libx11-dev libpng-dev libsndfile1-dev libcli11-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libjpeg62-turbo-dev libgif-dev libwebp-dev libheif-dev liblcms2-dev zlib1g-dev
 )
@@ -17,21 +17,41 @@ TEST_PACKAGES=(
   clang clang-format libclang-rt-14-dev
   xvfb xdotool imagemagick x11-utils openbox aubio-tools sox
   desktop-file-utils appstream lintian man-db groff-base
-  ffmpeg
+  ffmpeg git
   libheif-examples libavif-bin mate-backgrounds
 )
 
-# Installs whichever of the named packages are missing, through sudo when not root.
+# Installs whichever of the named packages are missing, through sudo when not root. apt's own
+# output goes to a log file ($PACKAGES_LOG, default build/packages.log); the terminal gets a
+# line before and a line after, and the log's last lines when the install fails.
 install_packages() {
   local missing=() p
   for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -gt 0 ] || return 0
-  echo "Installing: ${missing[*]}"
-  local sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  local apt=(apt-get -o DPkg::Lock::Timeout=600)
-  $sudo "${apt[@]}" update -qq
-  $sudo env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq "${missing[@]}"
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "Missing packages and no sudo: as root, run  apt-get install ${missing[*]}" >&2
+      return 1
+    fi
+    sudo=(sudo)
+  fi
+  local log=${PACKAGES_LOG:-build/packages.log}
+  mkdir -p "$(dirname "$log")"
+  echo "Installing ${#missing[@]} packages and what they need (apt's output in $log) ..."
+  local apt=(apt-get -o DPkg::Lock::Timeout=600 -o Dpkg::Use-Pty=0)
+  local start=$SECONDS
+  if ! { "${sudo[@]}" "${apt[@]}" update &&
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y "${missing[@]}"; } \
+    >"$log" 2>&1; then
+    tail -n 15 "$log" >&2
+    echo "Installing packages failed; the whole of apt's output is in $log" >&2
+    return 1
+  fi
+  local summary
+  summary=$(grep -m1 'newly installed' "$log" || true)
+  echo "Installed in $((SECONDS - start)) s: ${summary:-done}"
 }
+

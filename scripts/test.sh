@@ -23,10 +23,16 @@ fi
 
 # Under the sanitizers leak checking stays on, with the system libraries' own leaks suppressed.
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:fast_unwind_on_malloc=0}"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+ctest --test-dir "$build" --output-on-failure -j "${XMAS_TEST_JOBS:-$(nproc)}"
 
 # The static site in real headless Chromium, against this build's native card.
 if [ "${XMAS_WEB_TESTS:-1}" != 0 ]; then BUILD_DIR="$build" tests/web/run.sh; fi
 
-# The sources stay clang-format clean.
-git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+# The sources stay clang-format clean: the files git knows, or, in an unpacked archive of the
+# sources, every C++ file outside the build folders.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git ls-files -z '*.cpp' '*.h'
+else
+  find . \( -path './build*' -o -name node_modules -o -name .git \) -prune -o \
+    -type f \( -name '*.cpp' -o -name '*.h' \) -print0
+fi | xargs -0 clang-format --dry-run --Werror

@@ -9,6 +9,7 @@
 
 #include "app/title_screen.h"
 #include "capture/video_options.h"
+#include "io/output_names.h"
 
 namespace xmas {
 
@@ -67,11 +68,55 @@ int usageError(std::string message) {
   return 2;
 }
 
+// The headless card's options: without --headless nothing would honour them.
+struct HeadlessOnly {
+  std::vector<CLI::Option*> options;
+  void add(CLI::Option* option) {
+    option->group("The headless card (with --headless)");
+    options.push_back(option);
+  }
+};
+
+// Every option given is honoured by the card that runs, or the run is refused.
+void checkCombinations(const CommandLine& line, const HeadlessOnly& headlessOnly,
+                       const CLI::App& app) {
+  if (!line.headlessMode) {
+    for (const CLI::Option* option : headlessOnly.options)
+      if (option->count() > 0)
+        throw std::invalid_argument(option->get_name() + " works only with --headless");
+  }
+  for (const char* name : {"--video-size", "--video-fps", "--video-quality"})
+    if (app.count(name) > 0 && app.count("--video") == 0)
+      throw std::invalid_argument(std::string(name) + " works only with --video");
+  for (const char* name :
+       {"--picture", "--input", "--wav", "--tone-log", "--trace", "--text-dump", "--video"})
+    if (app.count(name) > 0 && app.get_option(name)->as<std::string>().empty())
+      throw std::invalid_argument(std::string(name) + " wants a file name");
+  if (!line.videoPath.empty() && line.headless.until <= 0)
+    throw std::invalid_argument("--video needs --until above 0: a video has at least a frame");
+}
+
 }  // namespace
+
+std::vector<NamedOutput> outputsOf(const CommandLine& line) {
+  std::vector<NamedOutput> outputs;
+  const auto add = [&outputs](std::string option, const std::string& path) {
+    if (!path.empty()) outputs.push_back({std::move(option), path});
+  };
+  for (const ShotSpec& shot : line.headless.shots) add("--shot", shot.path);
+  add("--wav", line.headless.wavPath);
+  add("--tone-log", line.headless.toneLogPath);
+  add("--trace", line.headless.tracePath);
+  add("--text-dump", line.headless.textDumpPath);
+  add("--video", line.videoPath);
+  return outputs;
+}
 
 std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line) {
   CLI::App app{"An animated Christmas greeting card: snow, carols and a menu.", "xmascard"};
-  app.set_version_flag("--version", "xmascard " XMAS_VERSION);
+  app.set_version_flag("--version", "xmascard " XMAS_VERSION,
+                       "print \"xmascard " XMAS_VERSION "\" and end");
+  app.set_help_flag("--help,-h", "print this help and end");
   app.footer(HELP_FOOTER);
   CardOptions& card = line.card;
   SdlOptions& window = line.window;
@@ -80,46 +125,72 @@ std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line) {
   std::string clock;
   std::string videoSize = "960x720";
 
+  // The help shows each value as a word of its own ("N", "FILE"), never the parser's types.
   app.add_flag("--fullscreen", window.fullscreen, "start full screen");
-  app.add_option("--fps", card.passesPerSecond, "snow passes per second (0 = unpaced)")
-      ->check(CLI::Range(0, CardOptions::MAX_PASSES_PER_SECOND));
+  app.add_option("--fps", card.passesPerSecond,
+                 "snow passes per second (default 30; 0 = as fast as the machine goes)")
+      ->option_text("N")
+      ->check(CLI::Range(0, CardOptions::MAX_PASSES_PER_SECOND).description(""));
   app.add_flag("--mute", window.mute, "no sound; the music still runs");
-  app.add_option("--picture", line.picture, "another picture file than xmas.ddr");
+  app.add_option("--picture", line.picture, "another picture file than xmas.ddr")
+      ->option_text("FILE");
   app.add_option("--greeting", card.greeting,
-                 "the title's first line instead of \"Merry Christmas\"");
-  app.add_option("--from", card.from,
-                 "the title's second line instead of \"From Velmontra Labs!\"");
+                 "the title's first line (default \"Merry Christmas\")")
+      ->option_text("TEXT");
+  app.add_option("--from", card.from, "the title's second line (default \"From Velmontra Labs!\")")
+      ->option_text("TEXT");
   double titleSeconds = 0;
   CLI::Option* titleSecondsOption =
       app.add_option("--title-seconds", titleSeconds,
                      "how long the title stays at least, 0..60 (default 5 with --greeting or "
                      "--from, else the card's own timing)")
-          ->check(CLI::Range(0.0, 60.0));
+          ->option_text("S")
+          ->check(CLI::Range(0.0, 60.0).description(""));
+  app.add_option("--trace", headless.tracePath,
+                 "one line per card event with its time: pass, menu, choice, phrase")
+      ->option_text("FILE");
   app.add_flag("--headless", line.headlessMode,
                "no window and no sound device: a virtual clock, scripted input, file outputs");
-  app.add_option("--until", headless.until, "headless: end after T seconds of card time")
-      ->check(CARD_SECONDS);
-  app.add_option("--input", headless.inputScript, "headless: the scripted input")
-      ->check(CLI::ExistingFile);
-  app.add_option("--shot", shots, "headless: WHEN=FILE.png, WHEN seconds or pass:N");
-  app.add_option("--wav", headless.wavPath, "headless: the speaker as a 48 kHz WAV");
-  app.add_option("--tone-log", headless.toneLogPath, "headless: every entry the player takes");
-  app.add_option("--trace", headless.tracePath, "one line per card event, with its card time");
-  app.add_option("--text-dump", headless.textDumpPath, "headless: the text screen at exit");
-  app.add_flag("--no-mouse", headless.noMouse, "headless: the pointer driver answers 0");
-  app.add_option("--clock", clock, "headless: time of day at start, HH:MM:SS.cc");
-  app.add_option("--video", line.videoPath,
-                 "headless: the run as .mp4 (H.264 + AAC) or .webm (VP9 + Opus)");
-  app.add_option("--video-size", videoSize,
-                 "headless: the video's size, 320x240 to 3840x2160 (default 960x720); other "
-                 "shapes than 4:3 show the card on black bars");
-  app.add_option("--video-fps", line.videoFps,
-                 "headless: the video's frames per second, 1..60 (default 30); the snow keeps "
-                 "--fps")
-      ->check(CLI::Range(1, MOST_VIDEO_FPS));
+  HeadlessOnly only;
+  only.add(
+      app.add_option("--until", headless.until, "end after T seconds of card time (default 60)")
+          ->option_text("T")
+          ->check(CARD_SECONDS));
+  only.add(app.add_option("--input", headless.inputScript,
+                          "the scripted input: a line an event, TIME ACTION ARGS")
+               ->option_text("FILE")
+               ->check(CLI::ExistingFile.description("")));
+  only.add(app.add_option("--shot", shots,
+                          "save the shown page as a PNG; WHEN is seconds (2.5) or pass:N; "
+                          "repeatable")
+               ->option_text("WHEN=FILE.png"));
+  only.add(app.add_option("--wav", headless.wavPath, "the speaker as a 48 kHz mono 16-bit WAV")
+               ->option_text("FILE"));
+  only.add(app.add_option("--tone-log", headless.toneLogPath,
+                          "CSV tick,counted,ticks,divisor: a row per entry the player takes")
+               ->option_text("FILE"));
+  only.add(app.add_option("--text-dump", headless.textDumpPath,
+                          "the 80 x 25 text screen at exit, then its attribute bytes in hex")
+               ->option_text("FILE"));
+  only.add(app.add_flag("--no-mouse", headless.noMouse, "the pointer driver answers 0 at reset"));
+  only.add(app.add_option("--clock", clock, "time of day at start (default 12:00:00.00)")
+               ->option_text("HH:MM:SS.cc"));
+  only.add(app.add_option("--video", line.videoPath,
+                          "the run as a video: .mp4 (H.264 + AAC) or .webm (VP9 + Opus)")
+               ->option_text("FILE"));
+  only.add(app.add_option("--video-size", videoSize,
+                          "the video's size, 320x240 to 3840x2160 (default 960x720); other "
+                          "shapes than 4:3 show the card on black bars")
+               ->option_text("WxH"));
+  only.add(app.add_option("--video-fps", line.videoFps,
+                          "the video's frames per second, 1..60 (default 30); the snow keeps "
+                          "--fps")
+               ->option_text("N")
+               ->check(CLI::Range(1, MOST_VIDEO_FPS).description("")));
   std::string videoQuality = "standard";
-  app.add_option("--video-quality", videoQuality,
-                 "headless: small, standard (the default) or high: smaller files or sharper");
+  only.add(app.add_option("--video-quality", videoQuality,
+                          "small, standard (the default) or high: smaller files or sharper")
+               ->option_text("Q"));
 
   try {
     app.parse(argc, argv);
@@ -133,22 +204,30 @@ std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line) {
   if (!XMAS_HAS_VIDEO && !line.videoPath.empty())
     return usageError("--video needs a build with XMAS_VIDEO=ON (libav*); this one has none");
   try {
+    checkCombinations(line, only, app);
     for (const std::string& shot : shots) headless.shots.push_back(parseShotSpec(shot));
     if (!clock.empty()) headless.clock = parseClock(clock);
     checkTitleLines(card);
     if (titleSecondsOption->count() > 0) card.titleSeconds = static_cast<float>(titleSeconds);
     if (!line.videoPath.empty()) {
-      if (!line.headlessMode) throw UsageError("--video needs --headless");
       checkVideoName(line.videoPath);
       parseVideoSize(videoSize, line.videoWidth, line.videoHeight);
       line.videoQuality = parseVideoQuality(videoQuality);
       if (card.passesPerSecond < 1) throw UsageError("--video needs --fps from 1");
     }
+    checkDistinctOutputs(outputsOf(line));
   } catch (const std::exception& e) {
     return usageError(e.what());
   }
   // Headless, muting silences what the run records: the WAV and the video's sound.
   headless.mute = window.mute;
+  // Every output's folder is there to write in now, not only when its turn comes.
+  for (const NamedOutput& output : outputsOf(line)) {
+    if (const std::string why = outputFolderProblem(output.path); !why.empty()) {
+      std::fprintf(stderr, "xmascard: cannot write %s: %s\n", output.path.c_str(), why.c_str());
+      return 2;
+    }
+  }
   return std::nullopt;
 }
 

@@ -3,11 +3,13 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/card.h"
 #include "backends/headless/headless_platform.h"
 #include "backends/sdl/sdl_platform.h"
 #include "capture/video_options.h"
+#include "io/output_names.h"
 
 namespace xmas {
 
@@ -24,8 +26,14 @@ struct CommandLine {
   VideoQuality videoQuality = VideoQuality::Standard;
 };
 
-// Reads argv into `line`. Returns the status to end with at once: 0 after --help or --version
-// (printed on stdout), 2 after a usage error (one line on stderr). nullopt: run the card.
+// Reads argv into `line` and checks it whole, before anything is opened: an option the card
+// that runs would not honour, two outputs naming one file, an output folder that is not there.
+// Returns the status to end with at once: 0 after --help or --version (printed on stdout), 2
+// after a usage error or an output that cannot be written (one line on stderr). nullopt: run
+// the card.
 std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line);
+
+// The files the run will write, each with the option that names it.
+std::vector<NamedOutput> outputsOf(const CommandLine& line);
 
 }  // namespace xmas

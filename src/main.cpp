@@ -77,15 +77,15 @@ std::shared_ptr<void> recordVideo(xmas::CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // SIGINT, SIGTERM and SIGHUP are noted from the very start, and the run ends where the card
+  // next waits or steps, with 128 + the signal and its outputs completed.
+  xmas::installStopSignals();
   xmas::CommandLine line;
   if (const auto status = xmas::parseCommandLine(argc, argv, line)) return *status;
 
   std::shared_ptr<void> video;  // the encoder, kept until the run ends
   try {
     line.card.picturePath = line.picture.empty() ? findPicture() : line.picture;
-    // SIGINT, SIGTERM and SIGHUP are noted, and the run ends where the card next waits or
-    // steps, with 128 + the signal and its outputs completed.
-    xmas::installStopSignals();
     std::unique_ptr<xmas::Platform> platform;
     if (line.headlessMode) {
 #if XMAS_HAS_VIDEO
@@ -99,6 +99,8 @@ int main(int argc, char** argv) {
 #endif
     }
     return xmas::runCardToEnd(*platform, line.card);
+  } catch (const xmas::ProgramExit& exit) {
+    return exit.status;
   } catch (const xmas::HostError& e) {
     std::fprintf(stderr, "xmascard: %s\n", e.what());
     return e.exitStatus();

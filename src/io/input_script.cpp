@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <stdexcept>
 
 #include "common/errors.h"
+#include "io/input_file.h"
 #include "machine/pc_keys.h"
 #include "platform/platform.h"
 
@@ -16,6 +16,10 @@ namespace xmas {
 namespace {
 
 constexpr int64_t CLICK_RELEASE_MS = 50;
+
+UsageError scriptTooLong(std::string_view name) {
+  return UsageError(std::string(name) + " is longer than the limit of 1 MiB");
+}
 
 bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r';
@@ -198,12 +202,16 @@ std::optional<std::string> keyResult(std::string_view name) {
 }
 
 std::vector<ScriptEvent> parseInputScript(std::string_view text, std::string_view name) {
+  if (text.size() > INPUT_SCRIPT_MAX_BYTES) throw scriptTooLong(name);
   std::vector<ScriptEvent> events;
   int number = 0;
   while (!text.empty()) {
     const size_t end = text.find('\n');
     const std::string_view line = text.substr(0, end);
     LineParser(name, ++number, line).parseInto(events);
+    if (events.size() > INPUT_SCRIPT_MAX_EVENTS)
+      throw UsageError(std::string(name) + ":" + std::to_string(number) +
+                               ": more than the limit of 100000 events");
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }
@@ -213,12 +221,18 @@ std::vector<ScriptEvent> parseInputScript(std::string_view text, std::string_vie
   return events;
 }
 
-std::vector<ScriptEvent> readInputScript(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw UsageError("cannot read the input script " + path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return parseInputScript(text.str(), path);
+std::vector<ScriptEvent> readInputScript(const std::string& path, InputWait wait) {
+  std::string text;
+  try {
+    const std::unique_ptr<std::streambuf> in = openDescriptorInput(path, std::move(wait));
+    // One byte past the limit is enough to know: an endless device is not read to its end.
+    text.resize(INPUT_SCRIPT_MAX_BYTES + 1);
+    text.resize(
+        static_cast<size_t>(in->sgetn(text.data(), static_cast<std::streamsize>(text.size()))));
+  } catch (const InputFileError& e) {
+    throw UsageError("cannot read the input script " + path + ": " + e.what());
+  }
+  return parseInputScript(text, path);
 }
 
 }  // namespace xmas

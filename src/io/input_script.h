@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace xmas {
 
 enum class ScriptAction { Move, ButtonDown, ButtonUp, Key, Close };
@@ -26,10 +28,17 @@ struct ScriptEvent {
   std::string key;   // Key: the key result readKey gives
 };
 
+// A script is a few hand-written lines; these bounds keep a wrong file (a device, a log) from
+// taking the machine's memory.
+constexpr size_t INPUT_SCRIPT_MAX_BYTES = size_t{1} << 20;
+constexpr size_t INPUT_SCRIPT_MAX_EVENTS = 100000;
+
 // The events in time order (lines of equal time keep their order). std::runtime_error naming
-// `name` and the line for a malformed line.
+// `name` and the line for a malformed line, and for a script past either bound.
 std::vector<ScriptEvent> parseInputScript(std::string_view text, std::string_view name);
-std::vector<ScriptEvent> readInputScript(const std::string& path);
+// Read without blocking, as the picture is: a FIFO or a pipe with nothing written yet calls
+// wait() every few milliseconds, which may throw to end the read.
+std::vector<ScriptEvent> readInputScript(const std::string& path, InputWait wait);
 
 // The key result of a key name: esc enter tab backspace space up down left right home end
 // pgup pgdn ins del f1..f12 (any case), or a single printable character; nullopt otherwise.

@@ -4,7 +4,12 @@
 // renamed into place by commit(); a file left uncommitted is removed, and nothing we did not
 // create is ever removed. A target that exists and is not a regular file (a terminal, a pipe,
 // /dev/null, a device) is written in place: renaming over it would replace it. A symbolic link
-// is followed, so that the file it points to is the one replaced.
+// is followed, so that the file it points to is the one replaced; a link that leads nowhere
+// (a loop) is refused.
+//
+// The temporary name carries the process id (".card.wav.4711.Xy12ab"), so that a run killed
+// before it could clean up leaves names the next run for the same target knows as stale: it
+// removes those whose process is gone, and only those.
 
 #include <cstdio>
 #include <filesystem>

@@ -113,11 +113,62 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"xmascard", "--headless --shot later"},
                       UsageCase{"xmascard", "--headless --clock 25:00:00.00"},
                       UsageCase{"xmascard", "--headless --input /no/such/script"},
-                      UsageCase{"xmascard", "stray"}, UsageCase{"xmascard-picture", ""},
-                      UsageCase{"xmascard-picture", "paint"},
+                      UsageCase{"xmascard", "stray"},
+                      UsageCase{"xmascard", "--headless --video-size 640x480"},
+                      UsageCase{"xmascard", "--headless --video-fps 24"},
+                      UsageCase{"xmascard", "--headless --video-quality high"},
+                      UsageCase{"xmascard", "--headless --video ''"},
+                      UsageCase{"xmascard", "--headless --wav ''"},
+                      UsageCase{"xmascard", "--trace ''"}, UsageCase{"xmascard", "--picture ''"},
+                      UsageCase{"xmascard", "--headless --until 0 --video a.mp4"},
+                      UsageCase{"xmascard", "--headless --wav same.out --tone-log same.out"},
+                      UsageCase{"xmascard", "--headless --wav w.wav --shot 2=w.wav"},
+                      UsageCase{"xmascard", "--headless --trace x --tone-log ./x"},
+                      UsageCase{"xmascard", "--headless --shot 1=a.png --shot pass:9=a.png"},
+                      UsageCase{"xmascard-picture", ""}, UsageCase{"xmascard-picture", "paint"},
                       UsageCase{"xmascard-picture", "encode only-one.png"},
                       UsageCase{"xmascard-picture", "check a.ddr b.ddr"},
                       UsageCase{"xmascard-picture", "decode a.ddr b.png --no-such-option"}));
+
+// Refused before any window or display is opened: with no display at all the only line is the
+// usage error naming --headless, not the window system's.
+class HeadlessOnly : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HeadlessOnly, WithoutHeadlessIsAUsageErrorNamingIt) {
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  const ProgramRun run = runProgram("xmascard", GetParam());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+  EXPECT_NE(run.err.find("--headless"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Run with --help"), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOption, HeadlessOnly,
+                         ::testing::Values("--until 3", "--shot 1=x.png", "--wav x.wav",
+                                           "--video-size 640x480", "--input /dev/null",
+                                           "--text-dump t.txt", "--tone-log t.csv", "--no-mouse",
+                                           "--clock 12:00:00.00", "--video v.mp4", "--video-fps 24",
+                                           "--video-quality small"));
+
+// Devices are written in place, so several outputs may name one.
+TEST(CommandLine, OutputsMayShareADevice) {
+  const ProgramRun run = runProgram(
+      "xmascard", "--headless --until 0.1 --wav /dev/null --tone-log /dev/null --trace /dev/null");
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
+// What a user reads: each value as a word, the defaults, and not the parser's own types.
+TEST(CommandLine, HelpShowsWordsAndDefaultsNotParserTypes) {
+  const ProgramRun run = runProgram("xmascard", "--help");
+  for (const char* told :
+       {"--fps N", "default 30", "--until T", "default 60", "--shot WHEN=FILE.png",
+        "--clock HH:MM:SS.cc", "default 12:00:00.00", "--video-size WxH", "default 960x720",
+        "--trace FILE", "--greeting TEXT", "\"Merry Christmas\"", "--headless"})
+    EXPECT_NE(run.out.find(told), std::string::npos) << told;
+  for (const char* type : {"INT:", ":INT", "TEXT:", ":FILE", "FLOAT", "[0 - 1000]", "in ["})
+    EXPECT_EQ(run.out.find(type), std::string::npos) << type;
+}
 
 }  // namespace
 }  // namespace xmas::e2e

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -233,6 +234,161 @@ TEST(Faults, TheClockTakesExactlyTwoDigitsAField) {
     EXPECT_EQ(run.status, 2) << bad;
     EXPECT_NE(run.err.find("HH:MM:SS.cc"), std::string::npos) << bad;
   }
+}
+
+// Until a hidden file whose name holds `part` is there (a run's temporary), at most 20 s.
+bool waitForTemporary(const fs::path& dir, const std::string& part) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (const std::string& name : hiddenFiles(dir))
+      if (name.find(part) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// The outputs of a run stopped before the card got going: each one there and whole.
+void expectCompleteOutputs(const fs::path& dir) {
+  EXPECT_EQ(hiddenFiles(dir), std::vector<std::string>{});
+  EXPECT_TRUE(fs::exists(dir / "trace.txt"));
+  EXPECT_EQ(slurp(dir / "tones.csv").rfind("tick,counted,ticks,divisor\n", 0), 0u);
+  const WavSound sound = readWav16((dir / "card.wav").string());
+  EXPECT_EQ(sound.sampleRate, 48000);
+  EXPECT_EQ(fs::file_size(dir / "card.wav"), 44 + 2 * sound.samples.size());
+}
+
+const std::vector<std::string> OUTPUTS = {"--wav",     "card.wav", "--tone-log",
+                                          "tones.csv", "--trace",  "trace.txt"};
+
+std::vector<std::string> withOutputs(std::vector<std::string> arguments) {
+  arguments.insert(arguments.end(), OUTPUTS.begin(), OUTPUTS.end());
+  return arguments;
+}
+
+TEST(Faults, AStopSignalWhileTheScriptWaitsOnAFifoCompletesTheOutputs) {
+  const fs::path dir = freshFolder("script-fifo");
+  ASSERT_EQ(mkfifo((dir / "script.txt").c_str(), 0600), 0);
+  const pid_t pid = startCard(dir, withOutputs({"--headless", "--picture", PICTURE, "--until", "30",
+                                                "--input", "script.txt"}));
+  ASSERT_TRUE(waitForTemporary(dir, "trace"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  kill(pid, SIGTERM);
+  EXPECT_EQ(statusWithin(pid, 5), 143);
+  expectCompleteOutputs(dir);
+}
+
+// True once the process has its own SIGTERM handler: from then on, its start-up is the card's.
+bool catchesSigterm(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigCgt:", 0) != 0) continue;
+    return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+  }
+  return false;
+}
+
+TEST(Faults, AStopSignalAtTheVeryStartCompletesTheOutputs) {
+  const fs::path dir = freshFolder("start-signal");
+  const pid_t pid =
+      startCard(dir, withOutputs({"--headless", "--picture", PICTURE, "--until", "30"}));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!catchesSigterm(pid) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  kill(pid, SIGTERM);
+  EXPECT_EQ(statusWithin(pid, 5), 143);
+  expectCompleteOutputs(dir);
+}
+
+TEST(Faults, KilledRunsLeaveNoTemporaryForTheNextRunOfTheSameOutputs) {
+  const fs::path dir = freshFolder("stale");
+  const std::vector<std::string> run =
+      withOutputs({"--headless", "--picture", PICTURE, "--until", "100000"});
+  pid_t killed = 0;
+  for (int i = 0; i < 3; ++i) {
+    killed = startCard(dir, run);
+    ASSERT_TRUE(waitForTemporary(dir, "trace.txt." + std::to_string(killed)));
+    kill(killed, SIGKILL);
+    EXPECT_EQ(statusWithin(killed, 5), -1);
+  }
+  // Each run removed what the one killed before it left.
+  const std::vector<std::string> stale = hiddenFiles(dir);
+  EXPECT_EQ(stale.size(), 3u);
+  for (const std::string& name : stale)
+    EXPECT_NE(name.find("." + std::to_string(killed) + "."), std::string::npos) << name;
+  // A run still going keeps its temporaries while another run writes the same outputs.
+  const pid_t live = startCard(dir, run);
+  ASSERT_TRUE(waitForTemporary(dir, "trace.txt." + std::to_string(live)));
+  const ShellRun complete =
+      shell(dir, "'" + CARD + "' --headless --until 1 --picture '" + PICTURE +
+                     "' --wav card.wav --tone-log tones.csv --trace trace.txt");
+  EXPECT_EQ(complete.status, 0) << complete.err;
+  const std::vector<std::string> left = hiddenFiles(dir);
+  EXPECT_EQ(left.size(), 3u);
+  for (const std::string& name : left)
+    EXPECT_NE(name.find("." + std::to_string(live) + "."), std::string::npos) << name;
+  kill(live, SIGINT);
+  EXPECT_EQ(statusWithin(live, 10), 130);
+  EXPECT_EQ(hiddenFiles(dir), std::vector<std::string>{});
+}
+
+TEST(Faults, TwoNamesOfOneFileAreRefused) {
+  const fs::path dir = freshFolder("links");
+  std::ofstream(dir / "a.txt") << "kept";
+  fs::create_symlink("a.txt", dir / "soft.txt");
+  fs::create_hard_link(dir / "a.txt", dir / "hard.txt");
+  fs::create_directory(dir / "sub");
+  for (const char* other : {"soft.txt", "hard.txt", "sub/../a.txt"}) {
+    const ShellRun run = shell(dir, "'" + CARD + "' --headless --until 1 --picture '" + PICTURE +
+                                        "' --trace a.txt --tone-log " + other);
+    EXPECT_EQ(run.status, 2) << other;
+    EXPECT_NE(run.err.find("the same file"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(slurp(dir / "a.txt"), "kept");
+}
+
+TEST(Faults, AMissingShotFolderIsFoundAtTheStart) {
+  const fs::path dir = freshFolder("shot-folder");
+  const auto start = std::chrono::steady_clock::now();
+  const ShellRun run = shell(dir, "'" + CARD + "' --headless --until 60 --picture '" + PICTURE +
+                                      "' --trace trace.txt --shot 50=missing/late.png");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "xmascard: cannot write missing/late.png: No such file or directory\n");
+  EXPECT_FALSE(fs::exists(dir / "trace.txt"));
+}
+
+TEST(Faults, ALinkLoopIsNeverReplaced) {
+  const fs::path dir = freshFolder("loop");
+  fs::create_symlink("loop.txt", dir / "loop.txt");
+  const ShellRun run = shell(
+      dir, "'" + CARD + "' --headless --until 1 --picture '" + PICTURE + "' --trace loop.txt");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("cannot write loop.txt: "), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::is_symlink(dir / "loop.txt"));
+  EXPECT_EQ(fs::read_symlink(dir / "loop.txt"), "loop.txt");
+  EXPECT_EQ(hiddenFiles(dir), std::vector<std::string>{});
+}
+
+TEST(Faults, AnEndlessInputScriptIsRefusedQuicklyInLittleMemory) {
+  const fs::path dir = freshFolder("endless-script");
+  const pid_t pid =
+      startCard(dir, {"--headless", "--picture", PICTURE, "--until", "30", "--input", "/dev/zero"});
+  int raw = 0;
+  rusage usage{};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  pid_t ended = 0;
+  while ((ended = wait4(pid, &raw, WNOHANG, &usage)) == 0 &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (ended == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &raw, 0);
+    FAIL() << "not refused within 5 s";
+  }
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 2);
+  EXPECT_LT(usage.ru_maxrss, 100 * 1024);  // kilobytes
+  EXPECT_EQ(slurp(dir / "err.txt"), "xmascard: /dev/zero is longer than the limit of 1 MiB\n");
 }
 
 }  // namespace

@@ -37,6 +37,12 @@ for page in man6/xmascard.6.gz man1/xmascard-picture.1.gz; do
   [ -z "$warnings" ] || fail "$page: $warnings"
 done
 
+# The manual page tells of every option the program's help lists.
+page=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$usr/share/man/man6/xmascard.6.gz" 2>/dev/null)
+for option in $("$build/xmascard" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+  grep -q -- "$option" <<<"$page" || fail "the manual page does not tell of $option"
+done
+
 # From a folder with no picture in it, the card finds the installed one: the snow starts over
 # the same picture as the build's own.
 cd "$work/elsewhere"

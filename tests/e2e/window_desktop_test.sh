@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
 # The card's window as a desktop user meets it, under X driven with xdotool:
 #   quick-click     a click whose press and release come together chooses EXIT PROGRAM
-#   geometry        with the pointer resting over the window, full screen on and off and two
-#                   resizes are no pointer moves: the snow goes on and no menu opens
+#   geometry        with the pointer resting over the window, full screen on and off and
+#                   resizes (to 1500 x 600 and 700 x 1000, twice, which leaves the pointer
+#                   outside and inside again) are no pointer moves: the snow goes on and no
+#                   menu opens; a real move then opens it
+#   pointer-outside the menu opened by a key while the pointer is outside the window leaves
+#                   the system pointer where it is
+#   destroyed       the window destroyed under the card (xdotool windowclose) ends it as a
+#                   close request does: status 0 and its trace written
+#   lost-display    the X server going away ends the card with status 0 and its trace written
+#   no-sound        with a sound device that cannot be opened, the card's one line says so and
+#                   nothing of ALSA's own reports reaches the terminal
 #   minimum-size    the window never becomes smaller than 640 x 480 (add "wm" to run it under
 #                   a window manager, openbox)
 #   stalled-load    a close request while the picture's read is stalled ends the card at once
@@ -47,13 +56,21 @@ for tool in xdotool import compare convert python3; do
 done
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 
+# Every process the test starts is ended with it, whatever way it ends: a helper left alive
+# would hold ctest's output pipe open and turn a failure into a hang.
 pid=""
 wm_pid=""
+helpers=()
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+  local h
+  for h in "${helpers[@]}"; do kill "$h" 2>/dev/null; done
+  return 0
 }
 trap cleanup EXIT
+# ctest's timeout ends the test through its cleanup too, and says so.
+trap 'echo "FAIL: stopped by a signal, after $SECONDS s"; exit 143' TERM INT HUP
 fail() { echo "FAIL: $*"; [ -f stderr.txt ] && grep -v CRITICAL stderr.txt; exit 1; }
 
 if [ "${4:-}" = wm ]; then
@@ -63,14 +80,52 @@ if [ "${4:-}" = wm ]; then
   sleep 1
 fi
 
+# The grey level spread (0..1) of a window screenshot: near 0 while nothing is drawn.
+spread_of() {
+  timeout 10 import -window "$wid" "$1" 2>/dev/null || { echo 0; return; }
+  convert "$1" -colorspace gray -format '%[fx:standard_deviation]' info:
+}
+
+# Waits up to $1 seconds until the window shows a picture (the title's stripes and panel),
+# looking at it rather than sleeping for a time that a loaded machine may not keep.
+wait_drawn() {
+  local spread deadline=$((SECONDS + $1))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    spread=$(spread_of drawn.png)
+    awk -v s="$spread" 'BEGIN { exit !(s > 0.05) }' && return 0
+    sleep 0.1
+  done
+  fail "nothing drawn in the window within $1 s (grey level spread $spread)"
+}
+
 start_card() {
-  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=speaker.raw ASAN_OPTIONS=detect_leaks=0 \
+  SDL_AUDIODRIVER=${audio_driver:-disk} SDL_DISKAUDIOFILE=speaker.raw ASAN_OPTIONS=detect_leaks=0 \
     "$build/xmascard" --picture "${picture:-$build/xmas.ddr}" --trace trace.txt "$@" \
     >stdout.txt 2>stderr.txt &
   pid=$!
   wid=$(timeout 20 xdotool search --sync --name "Merry Christmas" | head -n 1)
   [ -n "$wid" ] || fail "no window"
+  wait_drawn 20  # a loaded machine and the sanitizers make a slow start
 }
+
+# Waits up to $1 seconds until the window shows the snow over the picture (mean absolute
+# error against it below 0.05), or with $2 = menu, until it shows more than that: the menu.
+wait_shown() {
+  local mae="" deadline=$((SECONDS + $1))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    if timeout 10 import -window "$wid" look.png 2>/dev/null; then
+      mae=$(against_picture look.png)
+      if [ "${2:-snow}" = menu ]; then
+        awk -v m="$mae" 'BEGIN { exit !(m != "" && m > 0.05) }' && return 0
+      else
+        awk -v m="$mae" 'BEGIN { exit !(m != "" && m < 0.05) }' && return 0
+      fi
+    fi
+    sleep 0.1
+  done
+  fail "no ${2:-snow} shown within $1 s (MAE $mae)"
+}
+wait_snow() { wait_shown "$1"; }
 
 # Waits up to $1 seconds for the card to end; sets status, and elapsed in seconds.
 wait_end() {
@@ -97,13 +152,18 @@ against_picture() {
 geometry() { xdotool getwindowgeometry --shell "$wid" | tr '\n' ' '; }
 
 # Resized while the picture loads, the window shows the title again at its new size (the
-# green and grey of the stripes and the panel, not a black window) WAIT seconds later.
+# green and grey of the stripes and the panel, not a black window) within WAIT seconds.
 title_redrawn_after_resize() {
   xdotool windowsize "$wid" 900 700
-  sleep "$1"
-  import -window "$wid" title.png || fail "no screenshot"
   local spread
-  spread=$(convert title.png -colorspace gray -format '%[fx:standard_deviation]' info:)
+  for _ in $(seq 20); do
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    if [ "$WIDTH" = 900 ]; then
+      spread=$(spread_of title.png)
+      awk -v s="$spread" 'BEGIN { exit !(s > 0.05) }' && break
+    fi
+    sleep "$(awk -v w="$1" 'BEGIN { print w / 20 }')"
+  done
   echo "title screenshot while loading: grey level spread $spread"
   awk -v s="$spread" 'BEGIN { exit !(s > 0.05) }' || fail "the title was not drawn again"
 }
@@ -111,7 +171,7 @@ title_redrawn_after_resize() {
 case "$case_name" in
   quick-click)
     start_card
-    sleep 3                                    # the title, then snow
+    wait_snow 10
     xdotool mousemove --window "$wid" 200 200  # opens the menu; the pointer goes to CANCEL
     sleep 1
     # EXIT PROGRAM's middle, driver (320, 175), in the 1280 x 960 picture; press and release
@@ -125,9 +185,9 @@ case "$case_name" in
     ;;
 
   geometry)
+    xdotool mousemove 640 512  # where the window opens: resting over it from the start
     start_card
-    xdotool mousemove --window "$wid" 300 300  # resting over the window before the snow
-    sleep 3
+    wait_snow 10
     xdotool windowfocus "$wid" 2>/dev/null
     xdotool key --window "$wid" F11
     sleep 0.8
@@ -138,23 +198,33 @@ case "$case_name" in
     xdotool windowsize "$wid" 900 700
     sleep 0.8
     echo "resized: $(geometry)"
+    # Wider, then narrower than where the pointer rests (it leaves the window and comes back).
+    for size in "1500 600" "700 1000" "1500 600" "700 1000"; do
+      xdotool windowsize "$wid" $size
+      sleep 0.8
+      echo "resized to $size: $(geometry) pointer $(xdotool getmouselocation)"
+    done
     xdotool windowsize "$wid" 1280 960
     sleep 1.5
     echo "resized back: $(geometry)"
     import -window "$wid" snow.png || fail "no screenshot"
+    # A real move still counts.
+    xdotool mousemove --window "$wid" 200 200
+    wait_shown 5 menu
     close_window
     wait_end 5
     [ "$status" -eq 0 ] || fail "exit status $status"
     mae=$(against_picture snow.png)
     echo "screenshot against the picture: MAE $mae"
     awk -v m="$mae" 'BEGIN { exit !(m != "" && m < 0.05) }' || fail "a menu or no snow: MAE $mae"
-    grep -q ' menu$' trace.txt && fail "the menu opened: $(grep -m1 ' menu$' trace.txt)"
+    [ "$(grep -c ' menu$' trace.txt)" -eq 1 ] || fail "not one menu, on the real move: $(grep ' menu$' trace.txt)"
+    last_pass_before_menu=$(awk '/ menu$/ { print t; exit } / pass / { t = $1 }' trace.txt)
     # The snow ran through it all, at about 30 passes a second until the end: more than 5 s
     # of it, where stopping at the last resize would leave about 4.5 s (a slow start, as under
     # the sanitizers, takes some of the 6.9 s the steps above last).
     first=$(awk '/ pass /{ print $1; exit }' trace.txt)
-    last=$(awk '/ pass /{ t = $1 } END { print t }' trace.txt)
-    passes=$(grep -c ' pass ' trace.txt)
+    last=$last_pass_before_menu
+    passes=$(awk '/ menu$/ { exit } / pass / { n++ } END { print n }' trace.txt)
     echo "passes: $passes from $first s to $last s"
     awk -v f="$first" -v l="$last" -v n="$passes" 'BEGIN { exit !(l - f > 5 && n > 25 * (l - f)) }' ||
       fail "the snow did not keep running"
@@ -162,7 +232,6 @@ case "$case_name" in
 
   minimum-size)
     start_card
-    sleep 1.5
     for size in "200 150" "639 700" "1000 300"; do
       xdotool windowsize "$wid" $size
       sleep 0.8
@@ -179,7 +248,6 @@ case "$case_name" in
     mkfifo stalled.ddr || fail "mkfifo"
     exec 3<>stalled.ddr  # a writer that never writes: every read waits
     picture=stalled.ddr start_card
-    sleep 1
     title_redrawn_after_resize 0.8
     close_window
     wait_end 5
@@ -196,13 +264,11 @@ case "$case_name" in
       dd if="$build/xmas.ddr" bs=7380 skip="$i" count=1 status=none
       sleep 0.1
     done >slow.ddr 2>/dev/null &
-    writer=$!
+    helpers+=($!)
     picture=slow.ddr start_card
-    sleep 0.3
-    title_redrawn_after_resize 0.4
+    title_redrawn_after_resize 0.8
     close_window
     wait_end 5
-    kill "$writer" 2>/dev/null
     echo "ended $elapsed s after the close request"
     [ "$status" -eq 0 ] || fail "exit status $status"
     awk -v e="$elapsed" 'BEGIN { exit !(e <= 0.5) }' || fail "it took $elapsed s"
@@ -212,7 +278,7 @@ case "$case_name" in
   stop-signal)
     for signal in INT TERM; do
       start_card
-      sleep 2.5
+      wait_snow 10
       kill -s "$signal" "$pid"
       wait_end 3
       expected=$((128 + $(kill -l "$signal")))
@@ -222,6 +288,84 @@ case "$case_name" in
       grep -q ' pass ' trace.txt 2>/dev/null || fail "no trace written"
       rm -f trace.txt
     done
+    # At the very start too, once the card has its handlers, before any window: the trace is
+    # there, empty.
+    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=speaker.raw ASAN_OPTIONS=detect_leaks=0 \
+      "$build/xmascard" --picture "$build/xmas.ddr" --trace trace.txt >stdout.txt 2>stderr.txt &
+    pid=$!
+    for _ in $(seq 1000); do
+      mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
+      [ -n "$mask" ] && (( (16#$mask >> 14) & 1 )) && break  # SIGTERM is 15
+      sleep 0.001
+    done
+    kill -s TERM "$pid"
+    wait_end 3
+    echo "SIGTERM at the start: status $status after $elapsed s"
+    [ "$status" -eq 143 ] || fail "exit status $status, not 143"
+    [ -f trace.txt ] || fail "no trace written"
+    ;;
+
+  pointer-outside)
+    start_card
+    xdotool windowsize "$wid" 960 720
+    xdotool windowmove "$wid" 0 0
+    wait_snow 10
+    sleep 0.5
+    xdotool mousemove 1200 900  # outside the window
+    sleep 0.5
+    before=$(xdotool getmouselocation)
+    xdotool windowfocus "$wid" 2>/dev/null
+    xdotool key --window "$wid" a  # a key opens the menu, which puts the pointer on CANCEL
+    wait_shown 5 menu
+    sleep 0.3
+    after=$(xdotool getmouselocation)
+    echo "pointer before the menu: $before; after: $after"
+    close_window
+    wait_end 5
+    grep -q ' menu$' trace.txt || fail "the key opened no menu"
+    [ "$before" = "$after" ] || fail "the pointer outside the window was moved"
+    ;;
+
+  destroyed)
+    start_card
+    wait_snow 10
+    xdotool windowclose "$wid"
+    wait_end 5
+    echo "destroyed: status $status after $elapsed s; stderr: $(cat stderr.txt)"
+    [ "$status" -eq 0 ] || fail "exit status $status"
+    grep -q ' pass ' trace.txt || fail "no trace written"
+    grep -q 'X Error' stderr.txt && fail "an X error report"
+    ;;
+
+  lost-display)
+    # A display of the test's own, to take away.
+    for n in $(seq 130 160); do
+      [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+    done
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >xvfb.txt 2>&1 &
+    xvfb=$!
+    helpers+=("$xvfb")
+    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+    export DISPLAY=":$n"
+    start_card
+    wait_snow 10
+    kill "$xvfb"
+    wait_end 5
+    echo "display lost: status $status after $elapsed s; stderr: $(cat stderr.txt)"
+    [ "$status" -eq 0 ] || fail "exit status $status"
+    grep -q ' pass ' trace.txt || fail "no trace written"
+    ;;
+
+  no-sound)
+    # ALSA's device name that names nothing: ALSA reports on it as on a missing sound card.
+    AUDIODEV=xmascard-no-such-device audio_driver=alsa start_card
+    wait_snow 20  # the music, and with it the sound device, starts with the snow
+    close_window
+    wait_end 5
+    echo "stderr: $(cat stderr.txt)"
+    [ "$status" -eq 0 ] || fail "exit status $status"
+    [ "$(cat stderr.txt)" = "xmascard: no sound device; the music plays silently" ] ||
+      fail "not the one line"
     ;;
 
   *)

@@ -143,5 +143,29 @@ TEST(InputScript, SecondsBecomeWholeMilliseconds) {
   EXPECT_FALSE(parseSeconds("1 "));
 }
 
+// A script is bounded in bytes and in events: up to the bound it is read, past it refused.
+TEST(InputScript, BytesAndEventsAreBounded) {
+  // Exactly the most events, then one more.
+  std::string exact;
+  for (size_t i = 0; i < INPUT_SCRIPT_MAX_EVENTS / 50; ++i)
+    exact += "1 type " + std::string(50, 'k') + "\n";
+  EXPECT_EQ(parseInputScript(exact, "s").size(), INPUT_SCRIPT_MAX_EVENTS);
+  try {
+    parseInputScript(exact + "2 key x\n", "s");
+    ADD_FAILURE() << "one event past the bound was read";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "s:2001: more than the limit of 100000 events");
+  }
+  std::string bytes(INPUT_SCRIPT_MAX_BYTES, '#');
+  EXPECT_TRUE(parseInputScript(bytes, "s").empty());
+  bytes += '#';
+  try {
+    parseInputScript(bytes, "s");
+    ADD_FAILURE() << "a byte past the bound was read";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "s is longer than the limit of 1 MiB");
+  }
+}
+
 }  // namespace
 }  // namespace xmas

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -129,6 +132,36 @@ TEST_F(OutputFileTest, AStreamedWavIsATrueWavAfterEveryWrite) {
   EXPECT_EQ(sound.sampleRate, 48000);
   ASSERT_EQ(sound.samples.size(), 3 * chunk.size());
   EXPECT_TRUE(std::equal(chunk.begin(), chunk.end(), sound.samples.begin() + 9600));
+}
+
+// A killed run's temporaries of the same target go when their process is gone; a live run's,
+// another target's and names not of this form stay.
+TEST_F(OutputFileTest, StaleTemporariesOfTheTargetGoAndNothingElse) {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  const std::string dead = std::to_string(gone);
+  const std::vector<std::string> kept = {
+      ".out.txt." + std::to_string(getppid()) + ".abcdef", ".other.txt." + dead + ".abcdef",
+      ".out.txt.backup", ".out.txt." + dead + ".abc", "out.txt." + dead + ".abcdef"};
+  for (const std::string& name : kept) std::ofstream(dir / name) << "keep";
+  std::ofstream(dir / (".out.txt." + dead + ".Xy12ab")) << "stale";
+  {
+    OutputFile out(dir / "out.txt");
+    EXPECT_EQ(out.temporaryPath().filename().string().rfind(
+                  ".out.txt." + std::to_string(getpid()) + ".", 0),
+              0u);
+    out.write("new");
+    out.commit();
+  }
+  std::vector<std::string> left;
+  for (const fs::path& path : files()) left.push_back(path.filename().string());
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = kept;
+  expected.push_back("out.txt");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
 }
 
 }  // namespace

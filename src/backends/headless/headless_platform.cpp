@@ -89,7 +89,6 @@ HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
       untilMilliseconds_(untilMilliseconds(options_.until)),
       pointer_(!options_.noMouse) {
   checkClock(options_.clock);
-  if (!options_.inputScript.empty()) script_ = readInputScript(options_.inputScript);
   for (const ShotSpec& shot : options_.shots)
     if (shot.pass == 0) timeShots_.push_back(shot);
   std::stable_sort(timeShots_.begin(), timeShots_.end(), [](const ShotSpec& a, const ShotSpec& b) {
@@ -114,6 +113,15 @@ HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
         wav_.reset();
       }
     });
+  }
+  // After the outputs are open: a stop signal while the script waits (a FIFO no one writes
+  // yet) stays pending, and the run ends at its first step with every output completed.
+  if (!options_.inputScript.empty()) {
+    try {
+      script_ = readInputScript(options_.inputScript, [] { exitOnStopSignal(); });
+    } catch (const ProgramExit&) {
+      script_.clear();
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "backends/sdl/sdl_platform.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <time.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "backends/sdl/card_window.h"
 #include "backends/sdl/key_translation.h"
 #include "backends/sdl/tick_source.h"
+#include "backends/sdl/x11_link.h"
 #include "io/card_trace.h"
 #include "io/input_file.h"
 #include "io/stop_signals.h"
@@ -33,9 +35,24 @@ bool isWindowSystem(const char* driver) {
   return name != "offscreen" && name != "dummy";
 }
 
+// ALSA reports every device it tries and fails to open on stderr, eight lines and more before
+// the card's own one-line notice. SDL loads the library when it opens the sound; loaded first
+// here, it is told to keep its reports to itself, and SDL finds it loaded.
+extern "C" void ignoreAlsaReport(const char*, int, const char*, int, const char*, ...) {}
+
+void silenceAlsa() {
+  void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+  if (alsa == nullptr) return;
+  using Report = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Report);
+  if (auto set = reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler")))
+    set(ignoreAlsaReport);
+}
+
 // Without a Wayland compositor, asking for one only prints the library's complaints; choose
 // the X driver, or none at all, unless the user chose a driver.
 bool initialiseVideo() {
+  silenceAlsa();
   // The card's own handlers end it on SIGINT and SIGTERM; SDL's would turn them into a quit
   // event that a card busy loading never reads.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -107,6 +124,9 @@ class SdlPlatform final : public Platform {
   void handle(const SDL_Event& event);
   void handleWindowEvent(const SDL_WindowEvent& event);
   void takeMotion();
+  std::optional<WindowPoint> pointerOnScreen(WindowPoint inWindow) const;
+  void openWindow();
+  void closeWindow();
   void keepCursorOnDriver();
   void warpCursorToDriver();
   void applyCursor();
@@ -125,6 +145,8 @@ class SdlPlatform final : public Platform {
   bool motionWaiting_ = false;
   WindowPoint motionAt_{};
   WindowPoint screenPointer_{INT32_MIN, INT32_MIN};
+  bool windowLost_ = false;  // destroyed under the card
+  bool x11FaultsWatched_ = false;
 
   std::deque<std::string> keys_;
   bool closeRequested_ = false;
@@ -151,19 +173,43 @@ SdlPlatform::SdlPlatform(const SdlOptions& options)
     std::fprintf(stderr, "xmascard: no window system: %s\n",
                  noWindowSystemReason(videoReady_).c_str());
   if (videoReady_) wakeEvent_ = SDL_RegisterEvents(1);
+  if (windowSystem_ && std::string_view(SDL_GetCurrentVideoDriver()) == "x11") {
+    // A lost display ends the card as a close would, with its trace in place.
+    watchX11Faults([this] {
+      try {
+        trace_.commit();
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "xmascard: %s\n", e.what());
+      }
+      terminalKeys_.restore();
+    });
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    x11FaultsWatched_ = true;
+  }
 }
 
 void SdlPlatform::showCard(const DisplayView& view) {
-  if (!window_) {
-    window_ = std::make_unique<CardWindow>(options_.fullscreen);
-    terminal_.forget();
-    applyCursor();
-  }
+  if (!window_) openWindow();
   window_->show(view);
 }
 
-void SdlPlatform::showText(const TextCells& cells, int cursorRow, int) {
+void SdlPlatform::openWindow() {
+  window_ = std::make_unique<CardWindow>(options_.fullscreen);
+  watchX11Window(x11WindowOf(window_->window()));
+  windowLost_ = false;
+  terminal_.forget();
+  applyCursor();
+}
+
+// Errors about the window while it goes still mean that it is gone.
+void SdlPlatform::closeWindow() {
+  if (window_ && (windowLost_ || x11WindowLost())) x11AnswerForLostWindow(window_->window());
   window_.reset();
+  watchX11Window(0);
+}
+
+void SdlPlatform::showText(const TextCells& cells, int cursorRow, int) {
+  closeWindow();
   const std::string text = terminal_.update(cells, cursorRow);
   if (text.empty()) return;
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -177,7 +223,8 @@ void SdlPlatform::mouseService(MouseRegisters& r) {
   pointer_.service(r);
   if (!windowSystem_) return;
   if (function <= 2) applyCursor();
-  if (function == 4) warpCursorToDriver();
+  // The system pointer is the user's: it is moved only while it is over the card's window.
+  if (function == 4 && pointerInside_) warpCursorToDriver();
 }
 
 void SdlPlatform::warpCursorToDriver() {
@@ -185,9 +232,18 @@ void SdlPlatform::warpCursorToDriver() {
   const WindowPoint p = driverToWindow(window_->pictureInWindow(), pointer_.x(), pointer_.y());
   SDL_WarpMouseInWindow(window_->window(), p.x, p.y);
   // The warp's own motion event finds the pointer where it was put, and does not count.
-  SDL_GetWindowPosition(window_->window(), &screenPointer_.x, &screenPointer_.y);
-  screenPointer_.x += p.x;
-  screenPointer_.y += p.y;
+  if (const auto screen = pointerOnScreen(p)) screenPointer_ = *screen;
+}
+
+// The pointer's place on the screen: the server's answer on X; elsewhere the window's position
+// plus the point in it.
+std::optional<WindowPoint> SdlPlatform::pointerOnScreen(WindowPoint inWindow) const {
+  if (const auto asked = x11PointerOnScreen(window_->window())) return asked;
+  WindowPoint screen;
+  SDL_GetWindowPosition(window_->window(), &screen.x, &screen.y);
+  screen.x += inWindow.x;
+  screen.y += inWindow.y;
+  return screen;
 }
 
 // After a change of geometry the driver keeps its place; the system cursor goes there too,
@@ -236,6 +292,8 @@ void SdlPlatform::pumpEvents() {
   if (!videoReady_) return;
   SDL_Event event;
   while (SDL_PollEvent(&event)) handle(event);
+  // Destroyed under the card: the card ends as after a close request.
+  if (window_ && x11WindowLost()) windowLost_ = closeRequested_ = true;
   takeMotion();
   if (window_) window_->presentIfDue();
 }
@@ -280,6 +338,10 @@ void SdlPlatform::handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
       closeRequested_ = true;
+      break;
+    case SDL_SYSWMEVENT:
+      if (window_ && x11WindowDestroyed(e.syswm.msg, x11WindowOf(window_->window())))
+        windowLost_ = closeRequested_ = true;
       break;
     case SDL_WINDOWEVENT:
       handleWindowEvent(e.window);
@@ -370,10 +432,9 @@ void SdlPlatform::takeMotion() {
   SDL_GetWindowSize(window_->window(), &width, &height);
   if (motionAt_.x < 0 || motionAt_.y < 0 || motionAt_.x >= width || motionAt_.y >= height)
     return;  // dragged outside
-  WindowPoint screen;
-  SDL_GetWindowPosition(window_->window(), &screen.x, &screen.y);
-  screen.x += motionAt_.x;
-  screen.y += motionAt_.y;
+  const std::optional<WindowPoint> onScreen = pointerOnScreen(motionAt_);
+  if (!onScreen) return;  // gone to another screen
+  const WindowPoint screen = *onScreen;
   const PixelRect picture = window_->pictureInWindow();
   if (screen == screenPointer_) {
     if (windowToDriver(picture, motionAt_.x, motionAt_.y) !=
@@ -394,10 +455,14 @@ void SdlPlatform::endProgram(int) {
   if (ended_) return;
   ended_ = true;
   ticks_.stop();
-  window_.reset();
+  closeWindow();
   terminalKeys_.restore();
   std::fflush(stdout);
-  if (videoReady_) SDL_Quit();
+  // On X, SDL_Quit puts Xlib's own error handler back and then reads what the server still
+  // has to say, such as an error for a wake-up sent to the window just destroyed, or for the
+  // requests made for a window destroyed under the card: that handler ends the process with
+  // status 1 and no outputs. The process's end closes the connection without reading them.
+  if (videoReady_ && !x11FaultsWatched_) SDL_Quit();
   trace_.commit();
 }
 
