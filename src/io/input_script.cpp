@@ -211,7 +211,7 @@ std::vector<ScriptEvent> parseInputScript(std::string_view text, std::string_vie
     LineParser(name, ++number, line).parseInto(events);
     if (events.size() > INPUT_SCRIPT_MAX_EVENTS)
       throw UsageError(std::string(name) + ":" + std::to_string(number) +
-                               ": more than the limit of 100000 events");
+                       ": more than the limit of 100000 events");
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }
