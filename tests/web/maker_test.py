@@ -6,7 +6,9 @@ Usage: maker_test.py SITE_DIR NATIVE_XMASCARD
 
 import base64
 import glob
+import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -21,6 +23,8 @@ import cdp
 SITE = NATIVE = None
 GREETING, FROM = "Happy Holidays!", "Love, Ann and Tom"
 TITLE_AT = "0.3"  # a card time while the title is shown
+WORDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "maker",
+                     "page", "words")
 
 
 def tool(*args):
@@ -351,6 +355,7 @@ class Words(MakerTest):
         b = self.browser
         self.assertEqual(b.evaluate("document.documentElement.lang"), "en")
         for query, lang, title in (("?lang=xx", "en", "Make your own card"),
+                                   ("?lang=nb", "no", "Lag ditt eget kort"),
                                    ("?lang=fr", "fr", "Faites votre propre carte")):
             b.send("Page.navigate", url=self.site.url + "make.html" + query)
             b.wait_for("!!document.body && document.body.dataset.ready === '1'", timeout=20)
@@ -358,6 +363,22 @@ class Words(MakerTest):
             self.assertEqual(b.evaluate("document.querySelector('h1').textContent"), title)
         self.type_words("greeting", "Joyeux")
         self.assertIn("taille 6", self.line("greeting-fit")[0])
+
+
+class WordTables(unittest.TestCase):
+    def test_every_table_has_every_word(self):
+        def words(language):
+            with open(os.path.join(WORDS, language + ".json"), encoding="utf-8") as f:
+                return json.load(f)
+        en = words("en")
+        tables = sorted(name[:-5] for name in os.listdir(WORDS) if name.endswith(".json"))
+        self.assertEqual(tables, sorted("en fr de es it pt nl pl cs sv da no fi el ru uk".split()))
+        for language in tables:
+            table = words(language)
+            self.assertEqual(sorted(table), sorted(en), language)
+            for key, text in table.items():
+                self.assertEqual(re.findall(r"\{\w+\}", text), re.findall(r"\{\w+\}", en[key]),
+                                 (language, key))
 
 
 class BadInput(MakerTest):

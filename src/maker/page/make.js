@@ -27,7 +27,8 @@ function loadWords() {
   const tables = window.MAKER_WORDS || {};
   const asked = new URLSearchParams(location.search).get('lang');
   const wanted = [asked, ...(navigator.languages || [navigator.language])]
-      .filter(Boolean).map((l) => l.toLowerCase().split('-')[0]);
+      .filter(Boolean).map((l) => l.toLowerCase().split('-')[0])
+      .map((l) => (l === 'nb' || l === 'nn' ? 'no' : l));  // Norwegian's written forms
   const lang = [...wanted, 'en'].find((l) => Object.prototype.hasOwnProperty.call(tables, l));
   // English behind every other table, for a line a translation lacks.
   state.words = Object.assign({}, tables.en, tables[lang]);
