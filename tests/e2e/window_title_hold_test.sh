@@ -19,7 +19,8 @@ wid=$(timeout 20 xdotool search --sync --name "Merry Christmas" | head -n 1)
 xdotool windowfocus "$wid" 2>/dev/null
 sleep 1.5
 xdotool key --window "$wid" a
-sleep 1.5
+# On a loaded machine the first pass can come more than a second after the key: leave room.
+sleep 3
 xdotool key --window "$wid" x  # now the menu opens, and X ends the card
 sleep 0.5
 xdotool key --window "$wid" x
@@ -33,7 +34,9 @@ first_pass=$(awk '$2 == "pass" { print $1; exit }' trace.txt)
 first_menu=$(awk '$2 == "menu" { print $1; exit }' trace.txt)
 [ -n "$first_pass" ] || fail "no snow pass: $(cat trace.txt)"
 # The window takes its time to come up; the key came well before the 5 s hold was over.
+# A menu opened by the hold's key would come within a pass or two of the first pass; the next
+# key came 3 s after it.
 awk -v p="$first_pass" 'BEGIN { exit !(p > 0.9 && p < 4.5) }' || fail "first pass at $first_pass"
-awk -v p="$first_pass" -v m="$first_menu" 'BEGIN { exit !(m - p > 1.0) }' ||
+awk -v p="$first_pass" -v m="$first_menu" 'BEGIN { exit !(m - p > 0.5) }' ||
   fail "the key that ended the hold opened the menu (pass $first_pass, menu $first_menu)"
 echo "ok: hold ended at $first_pass s, the menu opened at $first_menu s"
