@@ -85,6 +85,9 @@ constexpr int64_t TERMINAL_SLEEP_US = 10000;
 // SDL's pump also does work of its own on a clock (keeping the screen saver off every 30 s):
 // however quiet the display, it runs this often.
 constexpr int64_t LONGEST_WITHOUT_PUMP_US = 1000000;
+// Between waits (which watch the connection themselves) the card looks at it at most this
+// often: a long stretch of work, such as the picture's load, still answers the window promptly.
+constexpr int64_t CONNECTION_LOOK_US = 4000;
 
 class SdlPlatform final : public Platform {
  public:
@@ -166,6 +169,7 @@ class SdlPlatform final : public Platform {
   WakeSignal wake_;
   std::atomic<bool> wakesOnX_{false};
   int64_t lastPumpMicroseconds_ = 0;
+  int64_t lastLookMicroseconds_ = 0;  // at the connection, by a wait or a poll
   bool pumpNow_ = true;
   TerminalScreen terminal_;
   TerminalKeys terminalKeys_;
@@ -355,7 +359,8 @@ bool SdlPlatform::eventsMayWait() {
   const int64_t now = steadyMicroseconds();
   bool news = pumpNow_ || now - lastPumpMicroseconds_ >= LONGEST_WITHOUT_PUMP_US ||
               SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || x11EventsQueued(*x11_);
-  if (!news) {
+  if (!news && now - lastLookMicroseconds_ >= CONNECTION_LOOK_US) {
+    lastLookMicroseconds_ = now;
     pollfd connection{x11_->descriptor, POLLIN, 0};
     news = ::poll(&connection, 1, 0) > 0;
   }
@@ -378,6 +383,7 @@ void SdlPlatform::waitOnX(int64_t microseconds) {
   const timespec span{static_cast<time_t>(microseconds / 1000000),
                       static_cast<long>(microseconds % 1000000) * 1000};
   ::ppoll(waits, wake_.descriptor() >= 0 ? 2 : 1, &span, nullptr);
+  lastLookMicroseconds_ = steadyMicroseconds();
   if (waits[1].revents != 0) wake_.take();
   exitOnStopSignal();
   if (waits[0].revents != 0) {
