@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "picture_light.h"
+#include "picture_reach.h"
+#include "picture_refine.h"
 
 namespace xmas {
 
@@ -78,6 +80,7 @@ IndexPage quantiseToPage(const RgbImage& image, Dither dither) {
   std::array<Linear, 16> paletteLight{};
   for (size_t i = 0; i < palette.size(); ++i) paletteLight[i] = linearOf(palette[i].data());
   IndexPage page(PAGE_PIXELS, 0);
+  std::vector<bool> exactly(PAGE_PIXELS, false);
   // The error carried into this row and the next, one slot of margin on each side.
   std::vector<Linear> current(PAGE_WIDTH + 2, Linear{});
   std::vector<Linear> next(PAGE_WIDTH + 2, Linear{});
@@ -91,13 +94,14 @@ IndexPage quantiseToPage(const RgbImage& image, Dither dither) {
       const size_t slot = static_cast<size_t>(x + 1);
       if (const auto exact = exactIndex(source, palette)) {
         page[at] = *exact;
+        exactly[at] = true;
         continue;
       }
       if (dither == Dither::None) {
         page[at] = nearestToTheEye(source, palette);
         continue;
       }
-      Linear wanted = linearOf(source);
+      Linear wanted = reachableLight(source);
       for (size_t k = 0; k < 3; ++k)
         wanted[k] =
             std::clamp(wanted[k] + current[slot][k], -MOST_OVERSHOOT, LINEAR_ONE + MOST_OVERSHOOT);
@@ -118,6 +122,7 @@ IndexPage quantiseToPage(const RgbImage& image, Dither dither) {
     std::swap(current, next);
     std::fill(next.begin(), next.end(), Linear{});
   }
+  if (dither == Dither::FloydSteinberg) refineAgainstBlur(image, exactly, page);
   return page;
 }
 
