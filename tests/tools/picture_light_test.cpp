@@ -92,5 +92,19 @@ TEST(PictureLight, ASmoothSkyHasNoBandsAfterTheBlur) {
   EXPECT_LT(worstJump, 1.5) << worstJump;
 }
 
+TEST(PictureLight, AYellowThePaletteCannotMixLooksNearerThanDiffusionAlone) {
+  // A petal's yellow: no mix of the 16 colours has so little blue at that lightness. Diffusing
+  // toward it piled up error that light red paid back, and the field looked salmon from a
+  // distance (blurred difference 20.5); aimed at the nearest mix and refined against the
+  // blurred difference, it looks a paler yellow (17.8).
+  const Rgb petal = {250, 200, 0};
+  RgbImage field{640, 350, {}};
+  for (int i = 0; i < PAGE_PIXELS; ++i)
+    field.rgb.insert(field.rgb.end(), petal.begin(), petal.end());
+  const RgbImage shown{640, 350, pageToDefaultRgb(quantiseToPage(field, Dither::FloydSteinberg))};
+  const double difference = test::meanBlurredDifference(field, shown);
+  EXPECT_LT(difference, 18.5) << difference;
+}
+
 }  // namespace
 }  // namespace xmas
