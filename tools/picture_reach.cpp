@@ -6,7 +6,7 @@ namespace xmas {
 
 namespace {
 
-constexpr int32_t MOVES[REACH_NODES * REACH_NODES * REACH_NODES * 3] = {
+constexpr int16_t MOVES[REACH_NODES * REACH_NODES * REACH_NODES * 3] = {
 #include "picture_reach_table.inc"
 };
 
@@ -30,7 +30,7 @@ std::array<int32_t, 3> reachableLight(const uint8_t* rgb) {
       weight *= high ? toHigh[k] : (1 << WEIGHT_SHIFT) - toHigh[k];
       node = node * REACH_NODES + size_t(low[k] + high);
     }
-    for (size_t k = 0; k < 3; ++k) move[k] += weight * MOVES[node * 3 + k];
+    for (size_t k = 0; k < 3; ++k) move[k] += weight * MOVES[node * 3 + k] * REACH_MOVE_UNIT;
   }
   std::array<int32_t, 3> out{};
   for (size_t k = 0; k < 3; ++k) {

@@ -12,6 +12,8 @@ constexpr int REACH_NODES = 17;
 constexpr int reachNodeByte(int node) {
   return std::min(255, node * 16);
 }
+// The table's moves are in steps of this much linear light (of LINEAR_ONE), to fit 16 bits.
+constexpr int REACH_MOVE_UNIT = 2;
 
 // The linear light (each axis 0..LINEAR_ONE) of an sRGB colour, moved, if the palette's colours
 // cannot mix it, to the mix nearest it in CIE Lab (keeping its lightness and hue as far as the

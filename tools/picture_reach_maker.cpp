@@ -75,7 +75,7 @@ int main() {
         const bool mixable = distance(wanted, mix) < 0.5;
         for (size_t k = 0; k < 3; ++k) {
           const double move = mixable ? 0 : (mix[k] - wanted[k]) * xmas::LINEAR_ONE;
-          std::printf("%ld,", std::lround(move));
+          std::printf("%ld,", std::lround(move / xmas::REACH_MOVE_UNIT));
         }
       }
       std::printf("\n");

@@ -61,7 +61,7 @@ TEST(PictureLight, ThePictureOfAFixedPhotoIsPinnedBitForBit) {
                                          uint8_t(y < 350 ? 140 + y / 5 : 150 - x / 12),
                                          uint8_t(y < 350 ? 230 - y / 8 : 60 + (x * y) % 40)});
   const IndexPage page = quantiseToPage(fitToPage(photo), Dither::FloydSteinberg);
-  EXPECT_EQ(fingerprint(page), 13519794891006701688u) << fingerprint(page);
+  EXPECT_EQ(fingerprint(page), 10793938799752248497u) << fingerprint(page);
 }
 
 TEST(PictureLight, ASmoothSkyHasNoBandsAfterTheBlur) {
