@@ -17,7 +17,8 @@ using Xyz = std::array<int32_t, 3>;
 // The blur an eye makes at a viewer's distance: a Gaussian of 1.5 display pixels each way, the
 // page's pixels being 480/350 display pixels tall. Separable, so that the whole page blurs by
 // rows and columns; each axis sums to exactly 128, so that a flat area blurs to itself and the
-// blur of the whole page and the blur's updates around one pixel give the same integers.
+// blur of the whole page and the blur's updates around one pixel give the same integers. Taps
+// further out would weigh under half a 128th.
 constexpr int REACH_X = 4, REACH_Y = 3;
 constexpr int AXIS_ONE = 128;
 constexpr int KERNEL_SHIFT = 14;  // the two axes' weights multiplied
@@ -125,7 +126,7 @@ const LabTables& labTables() {
     for (int32_t i = 0; i <= LINEAR_ONE; ++i) {
       const double v = double(i) / LINEAR_ONE;
       double f = LAB_KNEE_SLOPE * v + 16.0 / 116;
-      // Each root starts from the last: a handful of steps is exact to the last bit.
+      // Each root starts from the last, so a handful of steps reaches a double's precision.
       if (v > LAB_KNEE) f = root = cubeRoot(v, root == 1 ? f : root, 8);
       t.f[size_t(i)] = static_cast<int32_t>(f * (1 << F_SHIFT) + 0.5);
     }
