@@ -33,11 +33,13 @@ measure() {
     sleep 1
   fi
   before=$(awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$card/task/$card/status")
-  local t0 t1
+  local t0 t1 m0 m1
   t0=$(date +%s.%N)
   read -r u0 s0 < <(awk '{ print $14, $15 }' "/proc/$card/stat")
+  m0=$(awk '{ print $14 + $15 }' "/proc/$card/task/$card/stat")
   sleep "$seconds"
   read -r u1 s1 < <(awk '{ print $14, $15 }' "/proc/$card/stat")
+  m1=$(awk '{ print $14 + $15 }' "/proc/$card/task/$card/stat")
   t1=$(date +%s.%N)
   after=$(awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$card/task/$card/status")
   if [ "$mode" = minimised ] && [ -z "$wm_pid" ]; then xdotool windowmap "$wid"; fi
@@ -46,11 +48,15 @@ measure() {
   local hz
   hz=$(getconf CLK_TCK)
   awk -v u0="$u0" -v s0="$s0" -v u1="$u1" -v s1="$s1" -v hz="$hz" -v t0="$t0" -v t1="$t1" \
-    -v w0="$before" -v w1="$after" -v mode="$mode" -v whole="$(cat "$work/time.txt")" 'BEGIN {
+    -v w0="$before" -v w1="$after" -v m0="$m0" -v m1="$m1" -v mode="$mode" \
+    -v whole="$(cat "$work/time.txt")" 'BEGIN {
       span = t1 - t0
       cpu = ((u1 - u0) + (s1 - s0)) / hz
+      main = (m1 - m0) / hz
       printf "%-9s %5.2f %% of a core over %.1f s (user+sys %.2f s); main thread %.0f wake-ups/s\n",
         mode, 100 * cpu / span, span, cpu, (w1 - w0) / span
+      printf "          main thread %.2f %%, the other threads (sound) %.2f %%\n",
+        100 * main / span, 100 * (cpu - main) / span
       split(whole, w, " ")
       printf "          whole run incl. start-up: user %.2f s, sys %.2f s, %.1f s\n", w[1], w[2], w[3]
     }'

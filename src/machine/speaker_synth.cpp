@@ -50,13 +50,15 @@ const std::vector<float>& SpeakerSynth::residualTable() {
       step[i] = step[i - 1] + 0.5 * dx * (kernel(x0, W) + kernel(x1, W));
     }
     const double total = step[fine];
+    // Stored phase by phase: an edge reads two neighbouring phases of every frame, which are
+    // then a few cache lines, not one line per frame, in an audio callback woken cold.
     std::vector<float> residual(static_cast<size_t>(2 * W) * (PHASES + 1));
     for (int j = -W; j < W; ++j) {
       for (int q = 0; q <= PHASES; ++q) {
         const int i = ((j + W) * PHASES + q) * INTEGRATION_STEPS;
-        // Each row interpolates within [j, j + 1), so its last entry is the limit from the left.
+        // Each frame interpolates within [j, j + 1), so its last phase is the limit from the left.
         const double plain = j >= 0 ? 1.0 : 0.0;
-        residual[static_cast<size_t>((j + W) * (PHASES + 1) + q)] =
+        residual[static_cast<size_t>(q * 2 * W + (j + W))] =
             static_cast<float>(step[i] / total - plain);
       }
     }
@@ -104,9 +106,11 @@ void SpeakerSynth::addEdge(float jump, double framesBeforeNow) {
   const double position = framesBeforeNow * PHASES;
   const int q = std::min(PHASES - 1, static_cast<int>(position));
   const float t = static_cast<float>(position - q);
+  const float* at = &residual_[static_cast<size_t>(q * 2 * W)];
+  const float* next = at + 2 * W;
   for (int j = -W; j < W; ++j) {
-    const float* r = &residual_[static_cast<size_t>((j + W) * (PHASES + 1) + q)];
-    const float value = r[0] + t * (r[1] - r[0]);
+    const float r0 = at[j + W];
+    const float value = r0 + t * (next[j + W] - r0);
     ring_[(frame_ + static_cast<uint64_t>(j + RING)) % RING] += jump * value;
   }
 }

@@ -62,7 +62,7 @@ class SpeakerSynth {
   float gain_ = 0.0f;     // the fade, 0..1
   float gainStep_;
   // The band-limited step minus the plain step, at x = j + q / PHASES for j in
-  // [-KERNEL_HALF_WIDTH, KERNEL_HALF_WIDTH) and q in 0..PHASES.
+  // [-KERNEL_HALF_WIDTH, KERNEL_HALF_WIDTH) and q in 0..PHASES, phase by phase.
   static const std::vector<float>& residualTable();
   const float* residual_;
   // Frames still being formed: the newest frame and the edges' residuals ahead of it.

@@ -76,6 +76,15 @@ const PageChanges& ChangeFinder::take(const DisplayView& view, bool all) {
   return changes_;
 }
 
+bool ChangeFinder::pending(const DisplayView& view) const {
+  if (view.damage == nullptr || view.damage->all() || view.planes[0] != shownPlane_ ||
+      std::memcmp(palette_, view.palette, PALETTE_BYTES) != 0)
+    return true;
+  for (int y = 0; y < PAGE_HEIGHT; ++y)
+    if (view.damage->rowTouched(y)) return true;
+  return false;
+}
+
 void ChangeFinder::takeAll(const DisplayView& view) {
   for (int p = 0; p < PLANE_COUNT; ++p)
     std::memcpy(planes_.data() + size_t{PLANE_USED_BYTES} * p, view.planes[p], PLANE_USED_BYTES);

@@ -60,6 +60,9 @@ class ChangeFinder {
   // damage record is cleared. Everything when `all` is asked, at the first look, after a
   // palette change, when the view shows another page or has no damage record.
   const PageChanges& take(const DisplayView& view, bool all = false);
+  // Whether a take now would find anything, without taking: a look held back for later asks
+  // this, so that only a look that has something to show is owed.
+  bool pending(const DisplayView& view) const;
   const PageChanges& changes() const { return changes_; }
   // 640 x 350 pixels, 0xFFRRGGBB, row-major: the page as of the last take.
   const uint32_t* argb() const { return argb_.data(); }

@@ -10,10 +10,6 @@
 
 namespace xmas {
 
-namespace {
-constexpr int PREFETCH_ROWS = 3;
-}
-
 using scaler_kernels::blend;
 using scaler_kernels::fast::blendDoubleRow;
 using scaler_kernels::fast::blendRows;
@@ -67,7 +63,8 @@ void SharpScaler::resize(PixelSize picture) {
   mixedRow_.assign(PAGE_WIDTH, 0);
 }
 
-void SharpScaler::scaleRow(const uint32_t* pageRow, uint32_t* out, int x0, int x1) const {
+[[gnu::always_inline]] inline void SharpScaler::scaleRow(const uint32_t* pageRow, uint32_t* out,
+                                                         int x0, int x1) const {
   if (replicate_ == 2) {  // the usual 1280-wide picture
     doubleRow(pageRow, out, x0 / 2, x1 / 2);
     return;
@@ -121,15 +118,15 @@ void SharpScaler::scale(const uint32_t* page, uint32_t* out, int pitch) {
   scaleChanged(page, all_, out, pitch);
 }
 
-ColumnSpan SharpScaler::outputColumns(ColumnSpan span) const {
+[[gnu::always_inline]] inline ColumnSpan SharpScaler::outputColumns(ColumnSpan span) const {
   ColumnSpan x{columnsOf_[static_cast<size_t>(span.first)].first,
                columnsOf_[static_cast<size_t>(span.last)].last};
   if (x.first > x.last) x = {0, size_.width - 1};  // a picture narrower than the page
   return x;
 }
 
-ColumnSpan SharpScaler::scaleSpan(const uint32_t* page, const Tap& t, ColumnSpan span,
-                                  uint32_t* dst) {
+[[gnu::always_inline]] inline ColumnSpan SharpScaler::scaleSpan(const uint32_t* page, const Tap& t,
+                                                                ColumnSpan span, uint32_t* dst) {
   const ColumnSpan x = outputColumns(span);
   if (t.weight == 0) {
     scaleRow(page + t.a * PAGE_WIDTH, dst, x.first, x.last);
@@ -149,42 +146,20 @@ ColumnSpan SharpScaler::scaleSpan(const uint32_t* page, const Tap& t, ColumnSpan
   return x;
 }
 
-// The output lines and page lines a later row's spans reach, asked for ahead, so that their
-// cache misses overlap instead of each stalling the scaling in turn.
-void SharpScaler::prefetchRow(const uint32_t* page, const PageChanges& changes, int y,
-                              uint8_t* row) const {
-  const Tap& t = rows_[static_cast<size_t>(y)];
-  const auto each = [&](int pageRow) {
-    for (const ColumnSpan* s = changes.rowBegin(pageRow); s != changes.rowEnd(pageRow); ++s) {
-      const ColumnSpan x = outputColumns(*s);
-      for (int at = x.first * 4; at <= x.last * 4 + 3; at += 64) __builtin_prefetch(row + at, 1);
-      __builtin_prefetch(row + x.last * 4, 1);
-      const uint32_t* source = page + pageRow * PAGE_WIDTH;
-      __builtin_prefetch(source + s->first);
-      __builtin_prefetch(source + s->last);
-    }
-  };
-  each(t.a);
-  if (t.b != t.a) each(t.b);
-}
-
 std::vector<PixelRect> SharpScaler::scaleChanged(const uint32_t* page, const PageChanges& changes,
                                                  uint32_t* out, int pitch) {
   std::vector<PixelRect> bands;
   auto* row = reinterpret_cast<uint8_t*>(out);
-  for (int y = 0; y < PREFETCH_ROWS && y < size_.height; ++y)
-    prefetchRow(page, changes, y,
-                reinterpret_cast<uint8_t*>(out) + static_cast<ptrdiff_t>(y) * pitch);
+  // The row above when it was made from the same single page row: its pixels are this row's.
+  const uint32_t* copyFrom = nullptr;
+  int copiedPageRow = -1;
   for (int y = 0; y < size_.height; ++y, row += pitch) {
-    if (y + PREFETCH_ROWS < size_.height)
-      prefetchRow(page, changes, y + PREFETCH_ROWS,
-                  row + static_cast<ptrdiff_t>(PREFETCH_ROWS) * pitch);
     const Tap& t = rows_[static_cast<size_t>(y)];
     auto* dst = reinterpret_cast<uint32_t*>(row);
-    int x0 = INT32_MAX, x1 = -1;
     const ColumnSpan* begin = changes.rowBegin(t.a);
     const ColumnSpan* end = changes.rowEnd(t.a);
-    if (t.weight != 0 && t.b != t.a) {
+    const bool blended = t.weight != 0 && t.b != t.a;
+    if (blended) {
       // A blended row is reached by the changes of both its page rows: their union.
       const ColumnSpan* otherBegin = changes.rowBegin(t.b);
       const ColumnSpan* otherEnd = changes.rowEnd(t.b);
@@ -197,12 +172,29 @@ std::vector<PixelRect> SharpScaler::scaleChanged(const uint32_t* page, const Pag
         end = begin + merged_.size();
       }
     }
-    for (const ColumnSpan* s = begin; s != end; ++s) {
-      const ColumnSpan x = scaleSpan(page, t, *s, dst);
-      x0 = std::min(x0, x.first);
-      x1 = std::max(x1, x.last);
+    if (begin == end) {
+      copyFrom = nullptr;
+      continue;
     }
-    if (x1 >= 0) addToBands(bands, y, x0, x1);
+    int x0 = INT32_MAX, x1 = -1;
+    if (!blended && copyFrom != nullptr && copiedPageRow == t.a) {
+      for (const ColumnSpan* s = begin; s != end; ++s) {
+        const ColumnSpan x = outputColumns(*s);
+        std::memcpy(dst + x.first, copyFrom + x.first,
+                    static_cast<size_t>(x.last - x.first + 1) * sizeof(uint32_t));
+        x0 = std::min(x0, x.first);
+        x1 = std::max(x1, x.last);
+      }
+    } else {
+      for (const ColumnSpan* s = begin; s != end; ++s) {
+        const ColumnSpan x = scaleSpan(page, t, *s, dst);
+        x0 = std::min(x0, x.first);
+        x1 = std::max(x1, x.last);
+      }
+    }
+    copyFrom = blended ? nullptr : dst;
+    copiedPageRow = t.a;
+    addToBands(bands, y, x0, x1);
   }
   return bands;
 }

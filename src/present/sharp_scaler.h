@@ -42,7 +42,6 @@ class SharpScaler {
   ColumnSpan outputColumns(ColumnSpan span) const;
   // Returns the output columns written.
   ColumnSpan scaleSpan(const uint32_t* page, const Tap& row, ColumnSpan span, uint32_t* out);
-  void prefetchRow(const uint32_t* page, const PageChanges& changes, int y, uint8_t* row) const;
 
   PixelSize size_{};
   // Per output column: the left page column and the right one's weight (the right one is the

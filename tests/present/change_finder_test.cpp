@@ -116,6 +116,28 @@ TEST(ChangeFinder, APaletteChangeOrAnotherPageIsEverything) {
   EXPECT_TRUE(everything(finder.take(unknown)));
 }
 
+// Asked without taking, the finder says whether a look would have anything to take: a window
+// held back by its frame gate wakes again only then.
+TEST(ChangeFinder, PendingSaysWhetherATakeWouldFindSomethingAndTakesNothing) {
+  auto s = noiseSurface(9);
+  ChangeFinder finder;
+  EXPECT_TRUE(finder.pending(shownView(*s)));  // never taken
+  finder.take(shownView(*s));
+  EXPECT_FALSE(finder.pending(shownView(*s)));
+  setPixel(*s, 200, 100, static_cast<int16_t>(getPixel(*s, 200, 100) ^ 1));
+  EXPECT_TRUE(finder.pending(shownView(*s)));
+  EXPECT_TRUE(finder.pending(shownView(*s)));  // asking took nothing
+  EXPECT_EQ(runsOf(finder.take(shownView(*s))), (std::vector<ChangedRun>{{100, 200, 207}}));
+  EXPECT_FALSE(finder.pending(shownView(*s)));
+  setColors(*s, std::nullopt, 9);
+  s->pages[s->visualPage].damage.clear();  // a palette change alone, with nothing drawn
+  EXPECT_TRUE(finder.pending(shownView(*s)));
+  finder.take(shownView(*s));
+  setCardScreen(*s, 0, 1);
+  s->pages[s->visualPage].damage.clear();
+  EXPECT_TRUE(finder.pending(shownView(*s)));  // another page
+}
+
 // The snow's pass: the picture copied back over last pass's flakes, new flakes drawn. The copy
 // moves only what was written since the pages were last equal, and the page is exactly the
 // picture plus the new flakes.

@@ -159,8 +159,12 @@ void CardWindow::toggleFullscreen() {
 void CardWindow::presentIfDue() {
   if (!view_.palette || hidden_) return;
   const auto now = std::chrono::steady_clock::now();
-  owed_ = now < nextPresent_;
-  if (owed_) return;
+  // Held back by the frame gate: a wake-up is owed only when there is something to show.
+  if (now < nextPresent_) {
+    owed_ = redraw_ || changes_.pending(view_);
+    return;
+  }
+  owed_ = false;
   if (changes_.take(view_, redraw_).empty()) return;
   nextPresent_ = now + framePeriod_;
   if (renderer_) {

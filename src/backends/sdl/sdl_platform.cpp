@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <poll.h>
 #include <time.h>
 
 #include <algorithm>
@@ -11,12 +12,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "backends/sdl/card_window.h"
 #include "backends/sdl/key_translation.h"
 #include "backends/sdl/tick_source.h"
+#include "backends/sdl/wake_signal.h"
 #include "backends/sdl/x11_link.h"
 #include "io/card_trace.h"
 #include "io/input_file.h"
@@ -79,6 +82,12 @@ std::string noWindowSystemReason(bool videoReady) {
 // An idle without a deadline still looks at the stop signals this often.
 constexpr int64_t LONGEST_SLEEP_US = 100000;
 constexpr int64_t TERMINAL_SLEEP_US = 10000;
+// SDL's pump also does work of its own on a clock (keeping the screen saver off every 30 s):
+// however quiet the display, it runs this often.
+constexpr int64_t LONGEST_WITHOUT_PUMP_US = 1000000;
+// Between waits (which watch the connection themselves) the card looks at it at most this
+// often: a long stretch of work, such as the picture's load, still answers the window promptly.
+constexpr int64_t CONNECTION_LOOK_US = 4000;
 
 class SdlPlatform final : public Platform {
  public:
@@ -121,6 +130,8 @@ class SdlPlatform final : public Platform {
 
  private:
   void sleepUntil(int64_t dueMicroseconds);
+  void waitOnX(int64_t microseconds);
+  bool eventsMayWait();
   void handle(const SDL_Event& event);
   void handleWindowEvent(const SDL_WindowEvent& event);
   void takeMotion();
@@ -153,6 +164,13 @@ class SdlPlatform final : public Platform {
   TickSource ticks_;
   Uint32 wakeEvent_ = 0;  // an event type of our own, pushed by the tick
   std::atomic<bool> wakePending_{false};
+  // On X the card flow waits on the display's connection and on this, not in SDL's wait.
+  std::optional<X11Connection> x11_;
+  WakeSignal wake_;
+  std::atomic<bool> wakesOnX_{false};
+  int64_t lastPumpMicroseconds_ = 0;
+  int64_t lastLookMicroseconds_ = 0;  // at the connection, by a wait or a poll
+  bool pumpNow_ = true;
   TerminalScreen terminal_;
   TerminalKeys terminalKeys_;
   int64_t startMicroseconds_ = 0;
@@ -196,6 +214,9 @@ void SdlPlatform::showCard(const DisplayView& view) {
 void SdlPlatform::openWindow() {
   window_ = std::make_unique<CardWindow>(options_.fullscreen);
   watchX11Window(x11WindowOf(window_->window()));
+  x11_ = x11ConnectionOf(window_->window());
+  wakesOnX_ = x11_.has_value() && wake_.descriptor() >= 0;
+  pumpNow_ = true;
   windowLost_ = false;
   terminal_.forget();
   applyCursor();
@@ -204,6 +225,8 @@ void SdlPlatform::openWindow() {
 // Errors about the window while it goes still mean that it is gone.
 void SdlPlatform::closeWindow() {
   if (window_ && (windowLost_ || x11WindowLost())) x11AnswerForLostWindow(window_->window());
+  wakesOnX_ = false;
+  x11_.reset();
   window_.reset();
   watchX11Window(0);
 }
@@ -290,8 +313,10 @@ int64_t SdlPlatform::steadyMicroseconds() {
 void SdlPlatform::pumpEvents() {
   exitOnStopSignal();
   if (!videoReady_) return;
-  SDL_Event event;
-  while (SDL_PollEvent(&event)) handle(event);
+  if (eventsMayWait()) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handle(event);
+  }
   // Destroyed under the card: the card ends as after a close request.
   if (window_ && x11WindowLost()) windowLost_ = closeRequested_ = true;
   takeMotion();
@@ -312,6 +337,10 @@ void SdlPlatform::sleepUntil(int64_t dueMicroseconds) {
   int64_t wake = std::min(dueMicroseconds, now + (window_ ? LONGEST_SLEEP_US : TERMINAL_SLEEP_US));
   if (window_) wake = std::min(wake, window_->owedLookMicroseconds());
   if (wake <= now) return;
+  if (x11_) {
+    waitOnX(wake - now);
+    return;
+  }
   SDL_Event event;
   // Rounded up, so that the wait does not end just before what it waits for.
   if (SDL_WaitEventTimeout(&event, static_cast<int>((wake - now + 999) / 1000)) == 1) {
@@ -322,7 +351,52 @@ void SdlPlatform::sleepUntil(int64_t dueMicroseconds) {
   }
 }
 
+// SDL's pump reads the connection and asks the server again several times over each time it
+// runs, and the card pumps at every step: on X it runs only when the connection has something
+// to read, SDL's queue holds an event from another thread, or its own clock work is due.
+bool SdlPlatform::eventsMayWait() {
+  if (!x11_) return true;
+  const int64_t now = steadyMicroseconds();
+  bool news = pumpNow_ || now - lastPumpMicroseconds_ >= LONGEST_WITHOUT_PUMP_US ||
+              SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || x11EventsQueued(*x11_);
+  if (!news && now - lastLookMicroseconds_ >= CONNECTION_LOOK_US) {
+    lastLookMicroseconds_ = now;
+    pollfd connection{x11_->descriptor, POLLIN, 0};
+    news = ::poll(&connection, 1, 0) > 0;
+  }
+  if (!news) return false;
+  pumpNow_ = false;
+  lastPumpMicroseconds_ = now;
+  return true;
+}
+
+// The first of: the time, the server's word, the tick's wake-up, a stop signal (which ends the
+// wait with EINTR).
+void SdlPlatform::waitOnX(int64_t microseconds) {
+  x11Flush(*x11_);
+  if (x11EventsQueued(*x11_) || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+    pumpNow_ = true;
+    pumpEvents();
+    return;
+  }
+  pollfd waits[2] = {{x11_->descriptor, POLLIN, 0}, {wake_.descriptor(), POLLIN, 0}};
+  const timespec span{static_cast<time_t>(microseconds / 1000000),
+                      static_cast<long>(microseconds % 1000000) * 1000};
+  ::ppoll(waits, wake_.descriptor() >= 0 ? 2 : 1, &span, nullptr);
+  lastLookMicroseconds_ = steadyMicroseconds();
+  if (waits[1].revents != 0) wake_.take();
+  exitOnStopSignal();
+  if (waits[0].revents != 0) {
+    pumpNow_ = true;
+    pumpEvents();
+  }
+}
+
 void SdlPlatform::wakeCardFlow() {
+  if (wakesOnX_) {
+    wake_.raise();
+    return;
+  }
   if (wakeEvent_ == 0 || wakeEvent_ == static_cast<Uint32>(-1)) return;
   if (wakePending_.exchange(true)) return;
   SDL_Event event{};

@@ -24,7 +24,7 @@ namespace xmas {
 
 class TickSource {
  public:
-  static constexpr int AUDIO_FRAMES = 512;  // per callback, about 10.7 ms
+  static constexpr int AUDIO_FRAMES = 1024;  // per callback, about 21.3 ms
 
   explicit TickSource(bool mute) : mute_(mute) {}
   ~TickSource() { stop(); }

@@ -102,6 +102,22 @@ std::optional<WindowPoint> x11PointerOnScreen(SDL_Window* window) {
   return WindowPoint{rootX, rootY};
 }
 
+std::optional<X11Connection> x11ConnectionOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    return std::nullopt;
+  return X11Connection{info.info.x11.display, ConnectionNumber(info.info.x11.display)};
+}
+
+bool x11EventsQueued(const X11Connection& connection) {
+  return XEventsQueued(static_cast<Display*>(connection.display), QueuedAlready) > 0;
+}
+
+void x11Flush(const X11Connection& connection) {
+  XFlush(static_cast<Display*>(connection.display));
+}
+
 bool x11WindowDestroyed(const SDL_SysWMmsg* message, unsigned long window) {
   if (message == nullptr || message->subsystem != SDL_SYSWM_X11 || window == 0) return false;
   const XEvent& e = message->msg.x11.event;
@@ -122,6 +138,13 @@ bool x11WindowLost() {
 std::optional<WindowPoint> x11PointerOnScreen(SDL_Window*) {
   return std::nullopt;
 }
+std::optional<X11Connection> x11ConnectionOf(SDL_Window*) {
+  return std::nullopt;
+}
+bool x11EventsQueued(const X11Connection&) {
+  return false;
+}
+void x11Flush(const X11Connection&) {}
 bool x11WindowDestroyed(const SDL_SysWMmsg*, unsigned long) {
   return false;
 }

@@ -38,6 +38,19 @@ void x11AnswerForLostWindow(SDL_Window* window);
 // is not an X window.
 std::optional<WindowPoint> x11PointerOnScreen(SDL_Window* window);
 
+// The connection to the display behind an X window, for waiting on it without SDL's own
+// wait, which asks the server again at every turn: nothing when the window is not on X.
+struct X11Connection {
+  void* display = nullptr;  // Xlib's Display
+  int descriptor = -1;      // readable when the server has said something
+};
+std::optional<X11Connection> x11ConnectionOf(SDL_Window* window);
+// True when events already read wait in Xlib's queue, which the descriptor does not show. Asks
+// nothing of the server.
+bool x11EventsQueued(const X11Connection& connection);
+// Sends the requests Xlib still holds, before a wait (Xlib also reads what has come).
+void x11Flush(const X11Connection& connection);
+
 // True when the message says `window` was destroyed.
 bool x11WindowDestroyed(const SDL_SysWMmsg* message, unsigned long window);
 
