@@ -116,9 +116,10 @@ std::string photoCard() {
   return card.string();
 }
 
-void BM_PhotoCardMinute(benchmark::State& state, std::string extension,
-                        xmas::VideoQuality quality) {
-  const std::string picture = photoCard();
+// A minute of the card with the picture given: the file's size and its frame at 30 s against the
+// page there.
+void measureCardMinute(benchmark::State& state, const std::string& picture,
+                       const std::string& extension, xmas::VideoQuality quality) {
   const auto dir = std::filesystem::temp_directory_path();
   const std::string path = (dir / ("video_bench_photo" + extension)).string();
   const std::string shot = (dir / "video_bench_photo_at30.png").string();
@@ -138,6 +139,24 @@ void BM_PhotoCardMinute(benchmark::State& state, std::string extension,
                               frame.rgb, xmas::test::shotInFrame(page, frame.width, frame.height));
   std::filesystem::remove(path);
 }
+
+void BM_PhotoCardMinute(benchmark::State& state, std::string extension,
+                        xmas::VideoQuality quality) {
+  measureCardMinute(state, photoCard(), extension, quality);
+}
+
+void BM_DefaultCardMinute(benchmark::State& state, std::string extension,
+                          xmas::VideoQuality quality) {
+  measureCardMinute(state, std::string(XMAS_BINARY_DIR) + "/xmas.ddr", extension, quality);
+}
+BENCHMARK_CAPTURE(BM_DefaultCardMinute, mp4_standard, ".mp4", xmas::VideoQuality::Standard)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_DefaultCardMinute, webm_standard, ".webm", xmas::VideoQuality::Standard)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_PhotoCardMinute, mp4_standard, ".mp4", xmas::VideoQuality::Standard)
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
