@@ -1,11 +1,12 @@
 #include "capture/video_encoder.h"
 
+#include "capture/yuv_frame.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <sys/ioctl.h>
@@ -120,7 +121,6 @@ struct VideoEncoder::Impl {
   Frame picture;  // yuv420p
   Frame sound;    // one audio frame in the encoder's sample format
   Packet packet{av_packet_alloc()};
-  SwsContext* toYuv = nullptr;
   bool headerWritten = false;
 
   SharpScaler scaler;
@@ -128,7 +128,8 @@ struct VideoEncoder::Impl {
   ChangeFinder page;       // what the card drew since the last frame
   bool havePrevious = false;
   bool pictureBlack = false;
-  std::vector<uint32_t> scaled;  // width x height ARGB
+  std::vector<uint32_t> scaled;     // width x height ARGB
+  std::vector<uint32_t> converted;  // what the picture's planes were made from
   int64_t frames = 0;
 
   std::vector<int16_t> pendingSamples;
@@ -158,7 +159,6 @@ struct VideoEncoder::Impl {
 
   ~Impl() {
     stopWorker(true);
-    if (toYuv) sws_freeContext(toYuv);
     if (format) {
       if (format->pb) avio_closep(&format->pb);
       avformat_free_context(format);
@@ -245,8 +245,8 @@ struct VideoEncoder::Impl {
     c->framerate = {settings.framesPerSecond, 1};
     c->gop_size = KEYFRAME_SECONDS * settings.framesPerSecond;
     c->sample_aspect_ratio = {1, 1};
-    // The page's colours through the studio-range matrix the converter uses, said so in the
-    // stream so that players read them back the same way.
+    // The page's colours through the studio-range BT.601 matrix of argbToYuv420, said so in
+    // the stream so that players read them back the same way.
     c->colorspace = AVCOL_SPC_SMPTE170M;
     c->color_primaries = AVCOL_PRI_SMPTE170M;
     c->color_trc = AVCOL_TRC_SMPTE170M;
@@ -269,14 +269,11 @@ struct VideoEncoder::Impl {
     picture->width = c->width;
     picture->height = c->height;
     check(av_frame_get_buffer(picture.get(), 0), "a picture");
-    // The colour at half resolution as the average of each 2 x 2 of the page's dots: the
-    // closest a dithered picture's colours come back.
-    toYuv = sws_getContext(c->width, c->height, AV_PIX_FMT_BGRA, c->width, c->height,
-                           AV_PIX_FMT_YUV420P, SWS_AREA, nullptr, nullptr, nullptr);
-    if (!toYuv) fail("the colour converter", AVERROR(EINVAL));
     picturePlace = letterbox(c->width, c->height);
     scaler.resize({picturePlace.width, picturePlace.height});
     scaled.assign(static_cast<size_t>(c->width) * c->height, 0xFF000000u);
+    // Nothing converted yet: no pixel of the card is 0.
+    converted.assign(scaled.size(), 0);
   }
 
   void openAudio(const char* name) {
@@ -380,9 +377,9 @@ struct VideoEncoder::Impl {
     if (black) {
       std::fill(scaled.begin(), scaled.end(), 0xFF000000u);
     }
-    const uint8_t* source[1] = {reinterpret_cast<const uint8_t*>(scaled.data())};
-    const int pitch[1] = {settings.width * 4};
-    sws_scale(toYuv, source, pitch, 0, settings.height, picture->data, picture->linesize);
+    argbToYuv420(scaled.data(), converted.data(), settings.width, settings.width, settings.height,
+                 {picture->data[0], picture->data[1], picture->data[2], picture->linesize[0],
+                  picture->linesize[1], picture->linesize[2]});
   }
 
   void addFrame(const DisplayView* view) {
