@@ -217,10 +217,15 @@ struct VideoEncoder::Impl {
       av_dict_set(options, "tune", "animation", 0);
       av_dict_set(options, "crf", CRF[q], 0);
       av_dict_set(options, "profile", "high", 0);
+      // A flake uncovers dots it hid a few frames ago: with three pictures to copy from
+      // instead of one they are found there rather than coded again (an eighth fewer bytes).
+      c->refs = 3;
     } else {
       // The real-time mode at its fastest, on every core through tiles and rows: the good
       // mode made files no smaller for six times the time.
-      constexpr std::array<const char*, 3> CRF = {"50", "44", "38"};
+      // Three steps coarser than the H.264 ones would suggest: the luma that keeps the dots'
+      // colours is detail VP9's fastest mode pays more for than x264 does.
+      constexpr std::array<const char*, 3> CRF = {"53", "47", "41"};
       av_dict_set(options, "deadline", "realtime", 0);
       av_dict_set(options, "cpu-used", "8", 0);
       av_dict_set(options, "crf", CRF[q], 0);
