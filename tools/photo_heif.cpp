@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "photo_formats.h"
@@ -45,16 +46,17 @@ using Nclx = std::unique_ptr<heif_color_profile_nclx, NclxFree>;
 // What the decoded picture's planes say of their coding; null when they say nothing.
 Nclx imageNclx(const heif_image* image) {
   heif_color_profile_nclx* raw = nullptr;
-  if (heif_image_get_nclx_color_profile(image, &raw).code == heif_error_Ok) return Nclx(raw);
-  return nullptr;
+  const bool said = heif_image_get_nclx_color_profile(image, &raw).code == heif_error_Ok;
+  Nclx nclx(raw);  // the library may have made one even when it answers with an error
+  return said ? std::move(nclx) : nullptr;
 }
 
 // What the file says of its colours, else what its decoded planes say; null when neither does.
 Nclx fileNclx(const heif_image_handle* handle, const heif_image* image) {
   heif_color_profile_nclx* raw = nullptr;
-  if (heif_image_handle_get_nclx_color_profile(handle, &raw).code == heif_error_Ok)
-    return Nclx(raw);
-  return imageNclx(image);
+  const bool said = heif_image_handle_get_nclx_color_profile(handle, &raw).code == heif_error_Ok;
+  Nclx nclx(raw);  // the library may have made one even when it answers with an error
+  return said && nclx ? std::move(nclx) : imageNclx(image);
 }
 
 // The planes of a decoded Y'CbCr picture and how to turn them into R'G'B'.
