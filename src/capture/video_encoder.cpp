@@ -256,6 +256,10 @@ struct VideoEncoder::Impl {
     c->color_primaries = AVCOL_PRI_SMPTE170M;
     c->color_trc = AVCOL_TRC_SMPTE170M;
     c->color_range = AVCOL_RANGE_MPEG;
+    // Each colour sample is the mean of its 2 x 2, so it stands at their centre; H.264's
+    // default, level with the left column, would have a player that interpolates move the
+    // colour half a pixel off the dots.
+    c->chroma_sample_location = AVCHROMA_LOC_CENTER;
     if (format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
     setEncoding(c, codec->id == AV_CODEC_ID_H264, &options);
