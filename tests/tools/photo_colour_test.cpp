@@ -4,11 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstddef>
-#include <cstdio>
-// jpeglib.h wants size_t and FILE declared before it.
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -22,6 +17,7 @@
 #include "io/png_file.h"
 #include "photo_reader.h"
 #include "support/colour_difference.h"
+#include "support/photo_files.h"
 
 namespace xmas {
 namespace {
@@ -163,39 +159,17 @@ TEST_F(PhotoColour, ACmykJpegWithoutAProfileGivesItsColoursBack) {
 // some scanners write them): the plain inverse without Adobe's inversion.
 TEST_F(PhotoColour, ACmykJpegWithoutAdobesMarkerIsReadAsPlainInks) {
   const RgbImage image = swatches();
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &out, &size);
-  info.image_width = static_cast<JDIMENSION>(image.width);
-  info.image_height = static_cast<JDIMENSION>(image.height);
-  info.input_components = 4;
-  info.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 95, TRUE);
-  info.write_Adobe_marker = FALSE;
-  jpeg_start_compress(&info, TRUE);
-  std::vector<uint8_t> row(size_t(image.width) * 4);
-  while (info.next_scanline < info.image_height) {
-    for (size_t x = 0; x < size_t(image.width); ++x) {
-      const uint8_t* rgb = &image.rgb[(size_t(info.next_scanline) * size_t(image.width) + x) * 3];
-      // Grey taken out as black ink: the rest of each colour as cyan, magenta and yellow over it.
-      const int k = 255 - std::max({rgb[0], rgb[1], rgb[2]});
-      for (size_t c = 0; c < 3; ++c)
-        row[x * 4 + c] = static_cast<uint8_t>(k == 255 ? 0 : 255 - rgb[c] * 255 / (255 - k));
-      row[x * 4 + 3] = static_cast<uint8_t>(k);
-    }
-    JSAMPROW line = row.data();
-    jpeg_write_scanlines(&info, &line, 1);
+  std::vector<uint8_t> inks;
+  for (size_t i = 0; i < image.rgb.size(); i += 3) {
+    const uint8_t* rgb = &image.rgb[i];
+    // Grey taken out as black ink: the rest of each colour as cyan, magenta and yellow over it.
+    const int k = 255 - std::max({rgb[0], rgb[1], rgb[2]});
+    for (size_t c = 0; c < 3; ++c)
+      inks.push_back(static_cast<uint8_t>(k == 255 ? 0 : 255 - rgb[c] * 255 / (255 - k)));
+    inks.push_back(static_cast<uint8_t>(k));
   }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
   std::ofstream(path("plain.jpg"), std::ios::binary)
-      .write(reinterpret_cast<const char*>(out), static_cast<std::streamsize>(size));
-  std::free(out);
+      << test::jpegOf(inks.data(), image.width, image.height, 4, JCS_CMYK, 95, false);
   expectSwatches(read("plain.jpg"), SAME, 2.0, "plain.jpg");
 }
 
