@@ -23,6 +23,7 @@ extern "C" {
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -128,8 +129,8 @@ struct VideoEncoder::Impl {
   ChangeFinder page;       // what the card drew since the last frame
   bool havePrevious = false;
   bool pictureBlack = false;
-  std::vector<uint32_t> scaled;     // width x height ARGB
-  std::vector<uint32_t> converted;  // what the picture's planes were made from
+  std::vector<uint32_t> scaled;  // width x height ARGB
+  std::optional<YuvConverter> toYuv;
   int64_t frames = 0;
 
   std::vector<int16_t> pendingSamples;
@@ -250,7 +251,7 @@ struct VideoEncoder::Impl {
     c->framerate = {settings.framesPerSecond, 1};
     c->gop_size = KEYFRAME_SECONDS * settings.framesPerSecond;
     c->sample_aspect_ratio = {1, 1};
-    // The page's colours through the studio-range BT.601 matrix of argbToYuv420, said so in
+    // The page's colours through the studio-range BT.601 matrix of YuvConverter, said so in
     // the stream so that players read them back the same way.
     c->colorspace = AVCOL_SPC_SMPTE170M;
     c->color_primaries = AVCOL_PRI_SMPTE170M;
@@ -281,8 +282,7 @@ struct VideoEncoder::Impl {
     picturePlace = letterbox(c->width, c->height);
     scaler.resize({picturePlace.width, picturePlace.height});
     scaled.assign(static_cast<size_t>(c->width) * c->height, 0xFF000000u);
-    // Nothing converted yet: no pixel of the card is 0.
-    converted.assign(scaled.size(), 0);
+    toYuv.emplace(c->width, c->height);
   }
 
   void openAudio(const char* name) {
@@ -386,9 +386,9 @@ struct VideoEncoder::Impl {
     if (black) {
       std::fill(scaled.begin(), scaled.end(), 0xFF000000u);
     }
-    argbToYuv420(scaled.data(), converted.data(), settings.width, settings.width, settings.height,
-                 {picture->data[0], picture->data[1], picture->data[2], picture->linesize[0],
-                  picture->linesize[1], picture->linesize[2]});
+    toYuv->convert(scaled.data(), settings.width,
+                   {picture->data[0], picture->data[1], picture->data[2], picture->linesize[0],
+                    picture->linesize[1], picture->linesize[2]});
   }
 
   void addFrame(const DisplayView* view) {

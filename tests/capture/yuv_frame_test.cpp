@@ -71,9 +71,8 @@ TEST(YuvToRgb, StudioRangeBlackWhiteAndRed) {
 TEST(YuvFrame, EachPlainColourComesBack) {
   for (const Rgb& colour : PALETTE) {
     const std::vector<uint32_t> frame(4, argb(colour));
-    std::vector<uint32_t> converted(4, 0);
     Planes planes(2, 2);
-    argbToYuv420(frame.data(), converted.data(), 2, 2, 2, planes.view());
+    YuvConverter(2, 2).convert(frame.data(), 2, planes.view());
     for (int i = 0; i < 4; ++i) EXPECT_LE(difference(planes.shown(i % 2, i / 2), colour), 3);
   }
 }
@@ -85,9 +84,8 @@ TEST(YuvFrame, DotsOfTwoColoursComeBackCloserThanByTheMatrix) {
   for (const Rgb& a : PALETTE)
     for (const Rgb& b : PALETTE) {
       const std::vector<uint32_t> frame = {argb(a), argb(b), argb(b), argb(a)};
-      std::vector<uint32_t> converted(4, 0);
       Planes planes(2, 2);
-      argbToYuv420(frame.data(), converted.data(), 2, 2, 2, planes.view());
+      YuvConverter(2, 2).convert(frame.data(), 2, planes.view());
       for (int i = 0; i < 4; ++i) {
         const Rgb& want = (i == 0 || i == 3) ? a : b;
         const int luma = static_cast<int>(
@@ -104,20 +102,36 @@ TEST(YuvFrame, DotsOfTwoColoursComeBackCloserThanByTheMatrix) {
   EXPECT_LT(adjusted * 10, plain * 9) << adjusted << " against " << plain;
 }
 
-// Only what changed is worked on: a 2 x 2 the planes were made from stays as it is there.
-TEST(YuvFrame, UnchangedPixelsLeaveThePlanesAlone) {
-  std::vector<uint32_t> frame(4 * 2, argb(PALETTE[15]));
-  std::vector<uint32_t> converted = frame;
-  frame[2] = argb(PALETTE[4]);  // the right-hand 2 x 2 changes
-  Planes planes(4, 2, 7);
-  argbToYuv420(frame.data(), converted.data(), 4, 4, 2, planes.view());
-  EXPECT_EQ(planes.y[0], 7);
-  EXPECT_EQ(planes.y[5], 7);
-  EXPECT_EQ(planes.cb[0], 7);
-  EXPECT_NE(planes.cb[1], 7);
-  EXPECT_NE(planes.y[2], 7);
-  EXPECT_NE(planes.y[7], 7);
-  EXPECT_EQ(converted, frame);
+// Only what changed is worked on: a 2 x 2 that stayed keeps its colour sample, and its lumas
+// too unless a neighbour's sample changed (an interpolating player mixes that one in).
+TEST(YuvFrame, OnlyWhatChangedAndItsNeighboursAreRedone) {
+  std::vector<uint32_t> frame(8 * 2, argb(PALETTE[15]));
+  YuvConverter converter(8, 2);
+  Planes planes(8, 2);
+  converter.convert(frame.data(), 8, planes.view());
+  const Planes first = planes;
+  frame[6] = frame[7] = argb(PALETTE[4]);  // the last 2 x 2's top row
+  std::fill(planes.y.begin(), planes.y.end(), 7);
+  std::fill(planes.cb.begin(), planes.cb.end(), 7);
+  converter.convert(frame.data(), 8, planes.view());
+  EXPECT_EQ(planes.cb, (std::vector<uint8_t>{7, 7, 7, planes.cb[3]}));
+  EXPECT_NE(planes.cb[3], 7);
+  for (const size_t i : {0u, 1u, 2u, 3u, 8u, 9u, 10u, 11u}) EXPECT_EQ(planes.y[i], 7) << i;
+  for (const size_t i : {4u, 5u, 6u, 7u, 12u, 13u, 14u, 15u}) EXPECT_NE(planes.y[i], 7) << i;
+  // Unchanged again, nothing is touched.
+  std::fill(planes.y.begin(), planes.y.end(), 7);
+  converter.convert(frame.data(), 8, planes.view());
+  EXPECT_EQ(planes.y, std::vector<uint8_t>(16, 7));
+  EXPECT_NE(first.cb[3], planes.cb[3]);
+}
+
+// A pitch wider than the frame: the pixels beyond the width are not the frame's.
+TEST(YuvFrame, ReadsRowsAtThePitchGiven) {
+  std::vector<uint32_t> frame(4 * 2, argb(PALETTE[9]));
+  frame[2] = frame[3] = frame[6] = frame[7] = argb(PALETTE[12]);  // beyond a 2-pixel width
+  Planes planes(2, 2);
+  YuvConverter(2, 2).convert(frame.data(), 4, planes.view());
+  for (int i = 0; i < 4; ++i) EXPECT_LE(difference(planes.shown(i % 2, i / 2), PALETTE[9]), 3);
 }
 
 }  // namespace
