@@ -135,14 +135,20 @@ void measureCardMinute(benchmark::State& state, const std::string& picture,
     state.SetIterationTime(seconds);
   }
   state.counters["MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
-  for (const auto& [milliseconds, file] : shots) {
-    const xmas::RgbImage frame = xmas::test::videoFrame(path, milliseconds * 30 / 1000);
-    const xmas::RgbImage page = xmas::readPng(file);
-    state.counters["MAE_" + std::to_string(milliseconds / 1000) + "s"] =
-        frame.rgb.empty()
-            ? 1.0
-            : xmas::test::meanAbsoluteDifference(
-                  frame.rgb, xmas::test::shotInFrame(page, frame.width, frame.height));
+  // As ffmpeg shows the frames, and (iMAE) as an interpolating player does.
+  for (const bool interpolated : {false, true}) {
+    for (const auto& [milliseconds, file] : shots) {
+      const xmas::RgbImage frame =
+          xmas::test::videoFrame(path, milliseconds * 30 / 1000, interpolated);
+      const xmas::RgbImage page = xmas::readPng(file);
+      const std::string name =
+          std::string(interpolated ? "iMAE_" : "MAE_") + std::to_string(milliseconds / 1000) + "s";
+      state.counters[name] =
+          frame.rgb.empty()
+              ? 1.0
+              : xmas::test::meanAbsoluteDifference(
+                    frame.rgb, xmas::test::shotInFrame(page, frame.width, frame.height));
+    }
   }
   std::filesystem::remove(path);
 }
