@@ -1,8 +1,8 @@
 // A minute of the card made into a 960x720, 30 fps video, against the same minute headless
 // without one: the video must take at most a quarter of its own length. And a minute of a card
-// made from a photograph, as MP4 and as WebM at each quality: the file's size, the time it
-// took, and how close its frame at 30 s is to the page there, scaled (mean absolute
-// difference of 8-bit RGB over 255).
+// made from a photograph, and the painted default card, as MP4 and as WebM: the file's size,
+// the time it took, and how close its frames are to the pages there, scaled (mean absolute
+// difference of 8-bit RGB over 255): at 30 s, a keyframe, and at 35 s, half way to the next.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +11,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/card.h"
 #include "app/startup.h"
@@ -34,11 +36,11 @@ constexpr double CARD_SECONDS = 60;
 // runs it; the wall time in seconds.
 double runCardMinute(const std::string& video, xmas::VideoSettings settings = {},
                      const std::string& picture = std::string(XMAS_BINARY_DIR) + "/xmas.ddr",
-                     const std::string& shot = "") {
+                     const std::vector<std::pair<int, std::string>>& shots = {}) {
   const auto start = std::chrono::steady_clock::now();
   xmas::HeadlessOptions headless;
   headless.until = CARD_SECONDS;
-  if (!shot.empty()) headless.shots.push_back({0, 30000, shot});
+  for (const auto& [milliseconds, file] : shots) headless.shots.push_back({0, milliseconds, file});
   std::unique_ptr<xmas::VideoEncoder> encoder;
   if (!video.empty()) {
     settings.path = video;
@@ -116,28 +118,58 @@ std::string photoCard() {
   return card.string();
 }
 
-void BM_PhotoCardMinute(benchmark::State& state, std::string extension,
-                        xmas::VideoQuality quality) {
-  const std::string picture = photoCard();
+// A minute of the card with the picture given: the file's size and its frames at 30 s and 35 s
+// against the pages there.
+void measureCardMinute(benchmark::State& state, const std::string& picture,
+                       const std::string& extension, xmas::VideoQuality quality) {
   const auto dir = std::filesystem::temp_directory_path();
   const std::string path = (dir / ("video_bench_photo" + extension)).string();
-  const std::string shot = (dir / "video_bench_photo_at30.png").string();
+  const std::vector<std::pair<int, std::string>> shots = {
+      {30000, (dir / "video_bench_photo_at30.png").string()},
+      {35000, (dir / "video_bench_photo_at35.png").string()}};
   xmas::VideoSettings settings;
   settings.quality = quality;
   double seconds = 0;
   for (auto _ : state) {
-    seconds = runCardMinute(path, settings, picture, shot);
+    seconds = runCardMinute(path, settings, picture, shots);
     state.SetIterationTime(seconds);
   }
   state.counters["MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
-  const xmas::RgbImage frame = xmas::test::videoFrame(path, 900);
-  const xmas::RgbImage page = xmas::readPng(shot);
-  state.counters["frame_MAE"] =
-      frame.rgb.empty() ? 1.0
-                        : xmas::test::meanAbsoluteDifference(
-                              frame.rgb, xmas::test::shotInFrame(page, frame.width, frame.height));
+  // As ffmpeg shows the frames, and (iMAE) as an interpolating player does.
+  for (const bool interpolated : {false, true}) {
+    for (const auto& [milliseconds, file] : shots) {
+      const xmas::RgbImage frame =
+          xmas::test::videoFrame(path, milliseconds * 30 / 1000, interpolated);
+      const xmas::RgbImage page = xmas::readPng(file);
+      const std::string name =
+          std::string(interpolated ? "iMAE_" : "MAE_") + std::to_string(milliseconds / 1000) + "s";
+      state.counters[name] =
+          frame.rgb.empty()
+              ? 1.0
+              : xmas::test::meanAbsoluteDifference(
+                    frame.rgb, xmas::test::shotInFrame(page, frame.width, frame.height));
+    }
+  }
   std::filesystem::remove(path);
 }
+
+void BM_PhotoCardMinute(benchmark::State& state, std::string extension,
+                        xmas::VideoQuality quality) {
+  measureCardMinute(state, photoCard(), extension, quality);
+}
+
+void BM_DefaultCardMinute(benchmark::State& state, std::string extension,
+                          xmas::VideoQuality quality) {
+  measureCardMinute(state, std::string(XMAS_BINARY_DIR) + "/xmas.ddr", extension, quality);
+}
+BENCHMARK_CAPTURE(BM_DefaultCardMinute, mp4_standard, ".mp4", xmas::VideoQuality::Standard)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_DefaultCardMinute, webm_standard, ".webm", xmas::VideoQuality::Standard)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_PhotoCardMinute, mp4_standard, ".mp4", xmas::VideoQuality::Standard)
     ->UseManualTime()
     ->Unit(benchmark::kSecond)

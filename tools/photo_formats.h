@@ -32,10 +32,11 @@ constexpr int64_t MOST_JPEG_PIXELS = 200'000'000;
 constexpr int LEAST_CROP_WIDTH = 1280;
 
 struct DecodedPhoto {
-  RgbImage image;          // as stored, not yet turned upright
-  std::string iccProfile;  // the embedded colour profile, empty for none
-  int orientation = 1;     // EXIF orientation still to apply (1..8), 1 for none
-  int storedWidth = 0;     // the size the file says, before any reduced-scale decoding
+  RgbImage image;                 // as stored, not yet turned upright
+  std::string iccProfile;         // the embedded colour profile, empty for none
+  bool coloursConverted = false;  // made sRGB by the decoder (coded primaries, CMYK inks)
+  int orientation = 1;            // EXIF orientation still to apply (1..8), 1 for none
+  int storedWidth = 0;            // the size the file says, before any reduced-scale decoding
   int storedHeight = 0;
   int scaleDenominator = 1;  // a JPEG decoded at 1/2, 1/4 or 1/8
 };

@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "photo_formats.h"
+#include "photo_profile.h"
 #include "picture_light.h"
 
 namespace xmas {
@@ -39,11 +41,28 @@ void check(const heif_error& error) {
 struct NclxFree {
   void operator()(heif_color_profile_nclx* n) const { heif_nclx_color_profile_free(n); }
 };
+using Nclx = std::unique_ptr<heif_color_profile_nclx, NclxFree>;
+
+// What the decoded picture's planes say of their coding; null when they say nothing.
+Nclx imageNclx(const heif_image* image) {
+  heif_color_profile_nclx* raw = nullptr;
+  const bool said = heif_image_get_nclx_color_profile(image, &raw).code == heif_error_Ok;
+  Nclx nclx(raw);  // the library may have made one even when it answers with an error
+  return said ? std::move(nclx) : nullptr;
+}
+
+// What the file says of its colours, else what its decoded planes say; null when neither does.
+Nclx fileNclx(const heif_image_handle* handle, const heif_image* image) {
+  heif_color_profile_nclx* raw = nullptr;
+  const bool said = heif_image_handle_get_nclx_color_profile(handle, &raw).code == heif_error_Ok;
+  Nclx nclx(raw);  // the library may have made one even when it answers with an error
+  return said && nclx ? std::move(nclx) : imageNclx(image);
+}
 
 // The planes of a decoded Y'CbCr picture and how to turn them into R'G'B'.
 class YCbCrPlanes {
  public:
-  YCbCrPlanes(const heif_image* image, const heif_image_handle* handle, bool alpha) {
+  YCbCrPlanes(const heif_image* image, bool alpha) {
     for (size_t p = 0; p < 3; ++p) {
       planes_[p] = heif_image_get_plane_readonly(image, CHANNELS[p], &strides_[p]);
       if (!planes_[p] || heif_image_get_bits_per_pixel_range(image, CHANNELS[p]) != 8)
@@ -56,14 +75,12 @@ class YCbCrPlanes {
       if (!alpha_ || heif_image_get_bits_per_pixel_range(image, heif_channel_Alpha) != 8)
         throw PhotoError("damaged HEIF image (undecodable alpha)");
     }
-    // What the file says of its colours; without a word, BT.601 at full range, as cameras
-    // write.
+    // The planes as the decoder coded them when the picture says so; otherwise libheif has
+    // made them its own default, BT.601 at full range, from whatever the file's coding was
+    // (a BT.709 AVIF read by the file's word would come out too red and too dark).
     double kr = 0.299, kb = 0.114;
     bool full = true;
-    heif_color_profile_nclx* raw = nullptr;
-    if (heif_image_get_nclx_color_profile(image, &raw).code == heif_error_Ok ||
-        heif_image_handle_get_nclx_color_profile(handle, &raw).code == heif_error_Ok) {
-      const std::unique_ptr<heif_color_profile_nclx, NclxFree> nclx(raw);
+    if (const Nclx nclx = imageNclx(image)) {
       full = nclx->full_range_flag != 0;
       switch (nclx->matrix_coefficients) {
         case heif_matrix_coefficients_ITU_R_BT_709_5:
@@ -171,7 +188,7 @@ DecodedPhoto decodeHeif(std::string_view bytes) {
   if (decodedWidth <= 0 || decodedHeight <= 0 ||
       int64_t{decodedWidth} * decodedHeight > MOST_PHOTO_PIXELS)
     throw PhotoError("damaged HEIF image (undecodable)");
-  const YCbCrPlanes planes(image.get(), handle.get(), alpha);
+  const YCbCrPlanes planes(image.get(), alpha);
 
   DecodedPhoto out;
   out.storedWidth = decodedWidth;
@@ -190,6 +207,20 @@ DecodedPhoto decodeHeif(std::string_view bytes) {
     if (heif_image_handle_get_raw_color_profile(handle.get(), out.iccProfile.data()).code !=
         heif_error_Ok)
       out.iccProfile.clear();
+  }
+  // Without a profile, the primaries and curve the code points name (Display P3 or BT.2020
+  // from phones and cameras).
+  if (out.iccProfile.empty()) {
+    const Nclx nclx = fileNclx(handle.get(), image.get());
+    if (nclx && nclx->color_primaries != heif_color_primaries_unspecified) {
+      CodedColours colours;
+      colours.red = {nclx->color_primary_red_x, nclx->color_primary_red_y};
+      colours.green = {nclx->color_primary_green_x, nclx->color_primary_green_y};
+      colours.blue = {nclx->color_primary_blue_x, nclx->color_primary_blue_y};
+      colours.white = {nclx->color_primary_white_x, nclx->color_primary_white_y};
+      colours.transfer = nclx->transfer_characteristics;
+      out.coloursConverted = convertCodedToSrgb(out.image, colours);
+    }
   }
   return out;
 }

@@ -1,6 +1,6 @@
-// JPEG through libjpeg-turbo. Its errors come back through a jump out of the library, so the
-// function that decodes keeps nothing that needs destroying on its stack frame across the
-// jump: the state lives in a struct owned by the caller.
+// JPEG through libjpeg-turbo, RGB and print's CMYK alike. Its errors come back through a jump out
+// of the library, so the function that decodes keeps nothing that needs destroying on its stack
+// frame across the jump: the state lives in a struct owned by the caller.
 
 #include <cstddef>
 #include <cstdio>
@@ -14,8 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "photo_formats.h"
+#include "photo_profile.h"
 
 namespace xmas {
 
@@ -36,6 +39,8 @@ struct JpegState {
   char message[JMSG_LENGTH_MAX] = {};
   bool damaged = true;  // false: a JPEG the tool does not take, said in message
   bool created = false;
+  std::unique_ptr<CmykToSrgb> inks;  // a CMYK JPEG's colours, a row of them at a time
+  std::vector<uint8_t> inkRow;
 };
 
 JpegState* stateOf(j_common_ptr info) {
@@ -115,12 +120,11 @@ bool decode(JpegState& state, std::string_view bytes, DecodedPhoto& out) {
     out.iccProfile.assign(reinterpret_cast<const char*>(icc), iccLength);
     std::free(icc);
   }
-  if (state.info.jpeg_color_space == JCS_CMYK || state.info.jpeg_color_space == JCS_YCCK) {
-    std::snprintf(state.message, sizeof state.message, "a CMYK JPEG (for print); save it as RGB");
-    state.damaged = false;
-    return false;
-  }
-  state.info.out_color_space = JCS_RGB;
+  // Print's inks (YCCK is CMYK whose first three are coded as colours): the library gives
+  // them as CMYK, turned to sRGB here row by row.
+  const bool cmyk =
+      state.info.jpeg_color_space == JCS_CMYK || state.info.jpeg_color_space == JCS_YCCK;
+  state.info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
   state.info.dct_method = JDCT_ISLOW;
   out.scaleDenominator = reducedScale(out.storedWidth, out.storedHeight, out.orientation >= 5);
   state.info.scale_num = 1;
@@ -131,11 +135,23 @@ bool decode(JpegState& state, std::string_view bytes, DecodedPhoto& out) {
   out.image.width = width;
   out.image.height = height;
   out.image.rgb.assign(size_t(width) * size_t(height) * 3, 0);
+  if (cmyk) {
+    // Adobe's applications, which write the APP14 marker, store the inks inverted.
+    state.inks = std::make_unique<CmykToSrgb>(out.iccProfile, state.info.saw_Adobe_marker != 0);
+    state.inkRow.resize(size_t(width) * 4);
+  }
   while (state.info.output_scanline < state.info.output_height) {
-    JSAMPROW row = &out.image.rgb[size_t(state.info.output_scanline) * size_t(width) * 3];
-    jpeg_read_scanlines(&state.info, &row, 1);
+    uint8_t* rgb = &out.image.rgb[size_t(state.info.output_scanline) * size_t(width) * 3];
+    JSAMPROW row = cmyk ? state.inkRow.data() : rgb;
+    if (jpeg_read_scanlines(&state.info, &row, 1) == 1 && cmyk)
+      state.inks->convert(row, rgb, width);
   }
   jpeg_finish_decompress(&state.info);
+  if (cmyk) {
+    // The profile was the inks': the picture is sRGB now.
+    out.iccProfile.clear();
+    out.coloursConverted = true;
+  }
   return true;
 }
 

@@ -179,7 +179,8 @@ Photo readPhotoBytes(const std::string& name, std::string_view bytes) {
   photo.storedWidth = decoded.storedWidth;
   photo.storedHeight = decoded.storedHeight;
   photo.scaleDenominator = decoded.scaleDenominator;
-  photo.profileConverted = convertToSrgb(decoded.image, decoded.iccProfile);
+  photo.profileConverted =
+      decoded.coloursConverted || convertToSrgb(decoded.image, decoded.iccProfile);
   photo.orientation = decoded.orientation;
   if (decoded.orientation == 1)
     photo.image = std::move(decoded.image);

@@ -1,11 +1,12 @@
 #include "capture/video_encoder.h"
 
+#include "capture/yuv_frame.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <sys/ioctl.h>
@@ -22,6 +23,7 @@ extern "C" {
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -120,7 +122,6 @@ struct VideoEncoder::Impl {
   Frame picture;  // yuv420p
   Frame sound;    // one audio frame in the encoder's sample format
   Packet packet{av_packet_alloc()};
-  SwsContext* toYuv = nullptr;
   bool headerWritten = false;
 
   SharpScaler scaler;
@@ -129,6 +130,7 @@ struct VideoEncoder::Impl {
   bool havePrevious = false;
   bool pictureBlack = false;
   std::vector<uint32_t> scaled;  // width x height ARGB
+  std::optional<YuvConverter> toYuv;
   int64_t frames = 0;
 
   std::vector<int16_t> pendingSamples;
@@ -158,7 +160,6 @@ struct VideoEncoder::Impl {
 
   ~Impl() {
     stopWorker(true);
-    if (toYuv) sws_freeContext(toYuv);
     if (format) {
       if (format->pb) avio_closep(&format->pb);
       avformat_free_context(format);
@@ -217,10 +218,15 @@ struct VideoEncoder::Impl {
       av_dict_set(options, "tune", "animation", 0);
       av_dict_set(options, "crf", CRF[q], 0);
       av_dict_set(options, "profile", "high", 0);
+      // A flake uncovers dots it hid a few frames ago: with three pictures to copy from
+      // instead of one they are found there rather than coded again (an eighth fewer bytes).
+      c->refs = 3;
     } else {
       // The real-time mode at its fastest, on every core through tiles and rows: the good
       // mode made files no smaller for six times the time.
-      constexpr std::array<const char*, 3> CRF = {"50", "44", "38"};
+      // Three steps coarser than the H.264 ones would suggest: the luma that keeps the dots'
+      // colours is detail VP9's fastest mode pays more for than x264 does.
+      constexpr std::array<const char*, 3> CRF = {"53", "47", "41"};
       av_dict_set(options, "deadline", "realtime", 0);
       av_dict_set(options, "cpu-used", "8", 0);
       av_dict_set(options, "crf", CRF[q], 0);
@@ -245,12 +251,16 @@ struct VideoEncoder::Impl {
     c->framerate = {settings.framesPerSecond, 1};
     c->gop_size = KEYFRAME_SECONDS * settings.framesPerSecond;
     c->sample_aspect_ratio = {1, 1};
-    // The page's colours through the studio-range matrix the converter uses, said so in the
-    // stream so that players read them back the same way.
+    // The page's colours through the studio-range BT.601 matrix of YuvConverter, said so in
+    // the stream so that players read them back the same way.
     c->colorspace = AVCOL_SPC_SMPTE170M;
     c->color_primaries = AVCOL_PRI_SMPTE170M;
     c->color_trc = AVCOL_TRC_SMPTE170M;
     c->color_range = AVCOL_RANGE_MPEG;
+    // Each colour sample is the mean of its 2 x 2, so it stands at their centre; H.264's
+    // default, level with the left column, would have a player that interpolates move the
+    // colour half a pixel off the dots.
+    c->chroma_sample_location = AVCHROMA_LOC_CENTER;
     if (format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = nullptr;
     setEncoding(c, codec->id == AV_CODEC_ID_H264, &options);
@@ -269,14 +279,10 @@ struct VideoEncoder::Impl {
     picture->width = c->width;
     picture->height = c->height;
     check(av_frame_get_buffer(picture.get(), 0), "a picture");
-    // The colour at half resolution as the average of each 2 x 2 of the page's dots: the
-    // closest a dithered picture's colours come back.
-    toYuv = sws_getContext(c->width, c->height, AV_PIX_FMT_BGRA, c->width, c->height,
-                           AV_PIX_FMT_YUV420P, SWS_AREA, nullptr, nullptr, nullptr);
-    if (!toYuv) fail("the colour converter", AVERROR(EINVAL));
     picturePlace = letterbox(c->width, c->height);
     scaler.resize({picturePlace.width, picturePlace.height});
     scaled.assign(static_cast<size_t>(c->width) * c->height, 0xFF000000u);
+    toYuv.emplace(c->width, c->height);
   }
 
   void openAudio(const char* name) {
@@ -380,9 +386,9 @@ struct VideoEncoder::Impl {
     if (black) {
       std::fill(scaled.begin(), scaled.end(), 0xFF000000u);
     }
-    const uint8_t* source[1] = {reinterpret_cast<const uint8_t*>(scaled.data())};
-    const int pitch[1] = {settings.width * 4};
-    sws_scale(toYuv, source, pitch, 0, settings.height, picture->data, picture->linesize);
+    toYuv->convert(scaled.data(), settings.width,
+                   {picture->data[0], picture->data[1], picture->data[2], picture->linesize[0],
+                    picture->linesize[1], picture->linesize[2]});
   }
 
   void addFrame(const DisplayView* view) {

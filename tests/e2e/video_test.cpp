@@ -144,6 +144,16 @@ TEST_F(Video, IsH264AndAacAt4To3TwelveSecondsLongWithTheIndexFirst) {
     EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
 }
 
+// The stream says how its colours were made, so that a player turns them back the same way:
+// BT.601's matrix at studio range, each colour sample at the centre of its 2 x 2.
+TEST_F(Video, SaysItsColoursAsTheyWereMade) {
+  EXPECT_NE(probe(run_.dir / "card.mp4",
+                  "stream=color_range,color_space,color_transfer,color_primaries,chroma_location")
+                .find("color_range=tv\ncolor_space=smpte170m\ncolor_transfer=smpte170m\n"
+                      "color_primaries=smpte170m\nchroma_location=center\n"),
+            std::string::npos);
+}
+
 TEST_F(Video, TheFrameAtFiveSecondsIsTheShotAtFiveSecondsScaled) {
   const fs::path frame = run_.dir / "frame150.png";
   output("ffmpeg -v error -y -i '" + (run_.dir / "card.mp4").string() +

@@ -13,12 +13,17 @@
 
 namespace xmas::test {
 
-// Frame n of the video as a PNG beside it, read back; empty when ffmpeg fails.
-inline RgbImage videoFrame(const std::filesystem::path& video, int n) {
+// Frame n of the video as a PNG beside it, read back; empty when ffmpeg fails. ffmpeg's own
+// converter repeats each colour sample over its 2 x 2; with `interpolated` the colour is
+// interpolated between samples instead, as most players' scalers do.
+inline RgbImage videoFrame(const std::filesystem::path& video, int n, bool interpolated = false) {
   const std::filesystem::path png =
       video.parent_path() / (video.stem().string() + "-frame" + std::to_string(n) + ".png");
+  const std::string scale =
+      interpolated ? ",scale=flags=bilinear+full_chroma_int+full_chroma_inp+accurate_rnd" : "";
   const std::string command = "ffmpeg -v error -y -i '" + video.string() + "' -vf 'select=eq(n\\," +
-                              std::to_string(n) + ")' -vsync 0 -frames:v 1 '" + png.string() + "'";
+                              std::to_string(n) + ")" + scale + "' -vsync 0 -frames:v 1 '" +
+                              png.string() + "'";
   if (std::system(command.c_str()) != 0 || !std::filesystem::exists(png)) return {};
   return readPng(png.string());
 }
