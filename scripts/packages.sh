@@ -5,7 +5,7 @@
 RUN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libx11-dev libpng-dev libsndfile1-dev libcli11-dev
-  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
+  libavformat-dev libavcodec-dev libavutil-dev
   libjpeg62-turbo-dev libgif-dev libwebp-dev libheif-dev liblcms2-dev zlib1g-dev
 )
 WEB_PACKAGES=(emscripten python3)
