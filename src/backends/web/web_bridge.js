@@ -13,8 +13,13 @@ mergeInto(LibraryManager.library, {
     context: null,
     node: null,
     kind: null,        // 'worklet' or 'script'
-    FRAMES: 2048,      // 43 ms at 48 kHz: enough to ride out a busy main thread
-    LOW_WATER: 6144,   // the worklet asks for more below this many frames queued or asked for
+    // A chunk is what the page's context renders in one go where the browser takes its hint
+    // (index.html asks for long output buffers in quanta of this size): each call of the audio
+    // thread costs the page more than the sound it makes.
+    FRAMES: 4096,      // 85 ms at 48 kHz
+    LOW_WATER: 12288,  // the worklet asks for more below this many frames queued or asked for:
+                       // an output buffer takes two chunks at once, and one more rides out a
+                       // busy page
     render: function(out) {
       if (!runtimeInitialized) {
         out.fill(0);

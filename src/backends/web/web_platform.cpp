@@ -50,7 +50,7 @@ namespace xmas {
 namespace {
 
 constexpr double FRAME_MS = 1000.0 / 60;
-constexpr int AUDIO_CHUNK = 4096;  // the most frames rendered at once (the page asks 2048)
+constexpr int AUDIO_CHUNK = 4096;  // the most frames rendered at once (the page asks 4096)
 constexpr int64_t LONGEST_NAP_US = 100'000;  // page events are handled while the card naps
 constexpr double TOUCH_REACH_CSS = 10;       // how near a button a finger may land to choose it
 
