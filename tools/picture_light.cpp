@@ -2,38 +2,14 @@
 
 #include <algorithm>
 
+#include "picture_series.h"
+
 namespace xmas {
 
 namespace {
 
-// ln(x) for x > 0: x = m * 2^k with m in [1, 2), then 2 atanh((m - 1) / (m + 1)) as its series.
-constexpr double LN2 = 0.69314718055994530942;
-constexpr double ln(double x) {
-  int k = 0;
-  while (x >= 2) x /= 2, ++k;
-  while (x < 1) x *= 2, --k;
-  const double t = (x - 1) / (x + 1);
-  const double t2 = t * t;
-  double term = t, sum = 0;
-  for (int n = 1; n < 80; n += 2) {
-    sum += term / n;
-    term *= t2;
-  }
-  return 2 * sum + k * LN2;
-}
-
-// e^x for |x| < 20: halved until small, the series, then squared back.
-constexpr double exp(double x) {
-  int halvings = 0;
-  while (x > 0.5 || x < -0.5) x /= 2, ++halvings;
-  double term = 1, sum = 1;
-  for (int n = 1; n < 30; ++n) {
-    term *= x / n;
-    sum += term;
-  }
-  while (halvings-- > 0) sum *= sum;
-  return sum;
-}
+using series::exp;
+using series::ln;
 
 constexpr double decode(double s) {
   return s <= 0.04045 ? s / 12.92 : exp(2.4 * ln((s + 0.055) / 1.055));

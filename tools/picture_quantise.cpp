@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "picture_light.h"
+#include "picture_reach.h"
+#include "picture_refine.h"
 
 namespace xmas {
 
@@ -78,6 +80,8 @@ IndexPage quantiseToPage(const RgbImage& image, Dither dither) {
   std::array<Linear, 16> paletteLight{};
   for (size_t i = 0; i < palette.size(); ++i) paletteLight[i] = linearOf(palette[i].data());
   IndexPage page(PAGE_PIXELS, 0);
+  // Pixels whose colour diffusion can give them: the palette's own, and those it can mix.
+  std::vector<bool> inReach(PAGE_PIXELS, true);
   // The error carried into this row and the next, one slot of margin on each side.
   std::vector<Linear> current(PAGE_WIDTH + 2, Linear{});
   std::vector<Linear> next(PAGE_WIDTH + 2, Linear{});
@@ -97,7 +101,8 @@ IndexPage quantiseToPage(const RgbImage& image, Dither dither) {
         page[at] = nearestToTheEye(source, palette);
         continue;
       }
-      Linear wanted = linearOf(source);
+      Linear wanted = reachableLight(source);
+      inReach[at] = wanted == linearOf(source);
       for (size_t k = 0; k < 3; ++k)
         wanted[k] =
             std::clamp(wanted[k] + current[slot][k], -MOST_OVERSHOOT, LINEAR_ONE + MOST_OVERSHOOT);
@@ -118,6 +123,12 @@ IndexPage quantiseToPage(const RgbImage& image, Dither dither) {
     std::swap(current, next);
     std::fill(next.begin(), next.end(), Linear{});
   }
+  // Where the photo has colours out of the palette's reach, diffusion leaves a texture that
+  // looks further from them than it need: refined there against the blurred difference. Left
+  // alone elsewhere, where it is near already and its coarser texture keeps video smaller and
+  // nearer the page.
+  if (std::find(inReach.begin(), inReach.end(), false) != inReach.end())
+    refineAgainstBlur(image, inReach, page);
   return page;
 }
 

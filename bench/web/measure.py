@@ -52,16 +52,27 @@ def native_trace(script):
         shutil.rmtree(folder)
 
 
+# What only the card maker's page loads; whoever opens a card's link never fetches these.
+MAKER_FILES = {"make.html", "make.js", "maker.js", "maker.wasm", "maker-media.js", "card-file.js",
+               "video.js"}
+
+
 def site_size():
-    raw = packed = 0
+    sizes = {"card": [0, 0], "maker": [0, 0]}
     for name in sorted(os.listdir(SITE)):
         with open(os.path.join(SITE, name), "rb") as f:
             data = f.read()
-        raw += len(data)
-        packed += len(gzip.compress(data, 9))
-        print("  %-16s %8d bytes, %8d gzipped" % (name, len(data), len(gzip.compress(data, 9))))
-    check("site size", raw / 1024, 1536, "KB")
-    check("site size gzipped", packed / 1024, 500, "KB")
+        packed = len(gzip.compress(data, 9))
+        page = "maker" if name in MAKER_FILES else "card"
+        sizes[page][0] += len(data)
+        sizes[page][1] += packed
+        print("  %-20s %8d bytes, %8d gzipped  (%s)" % (name, len(data), packed, page))
+    raw, packed = sizes["card"]
+    check("card page size", raw / 1024, 1536, "KB")
+    check("card page size gzipped", packed / 1024, 500, "KB")
+    raw, packed = sizes["maker"]
+    print("%-44s %10.3f KB   (%.3f KB gzipped; loaded by make.html alone)" %
+          ("card maker's own files", raw / 1024, packed / 1024))
 
 
 def page_run():

@@ -61,7 +61,7 @@ TEST(PictureLight, ThePictureOfAFixedPhotoIsPinnedBitForBit) {
                                          uint8_t(y < 350 ? 140 + y / 5 : 150 - x / 12),
                                          uint8_t(y < 350 ? 230 - y / 8 : 60 + (x * y) % 40)});
   const IndexPage page = quantiseToPage(fitToPage(photo), Dither::FloydSteinberg);
-  EXPECT_EQ(fingerprint(page), 8742612816301397842u) << fingerprint(page);
+  EXPECT_EQ(fingerprint(page), 10793938799752248497u) << fingerprint(page);
 }
 
 TEST(PictureLight, ASmoothSkyHasNoBandsAfterTheBlur) {
@@ -90,6 +90,20 @@ TEST(PictureLight, ASmoothSkyHasNoBandsAfterTheBlur) {
   // Measured 3.8 and 1.1; the nearest colours without dithering band at 62 and 26.
   EXPECT_LT(worst, 5.0) << worst;
   EXPECT_LT(worstJump, 1.5) << worstJump;
+}
+
+TEST(PictureLight, AYellowThePaletteCannotMixLooksNearerThanDiffusionAlone) {
+  // A petal's yellow: no mix of the 16 colours has so little blue at that lightness. Diffusing
+  // toward it piled up error that light red paid back, and the field looked salmon from a
+  // distance (blurred difference 20.5); aimed at the nearest mix and refined against the
+  // blurred difference, it looks a paler yellow (17.8).
+  const Rgb petal = {250, 200, 0};
+  RgbImage field{640, 350, {}};
+  for (int i = 0; i < PAGE_PIXELS; ++i)
+    field.rgb.insert(field.rgb.end(), petal.begin(), petal.end());
+  const RgbImage shown{640, 350, pageToDefaultRgb(quantiseToPage(field, Dither::FloydSteinberg))};
+  const double difference = test::meanBlurredDifference(field, shown);
+  EXPECT_LT(difference, 18.5) << difference;
 }
 
 }  // namespace
