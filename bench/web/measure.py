@@ -3,7 +3,8 @@ first frame after the opening click, the page's CPU at 30 passes a second, and t
 timings (the title's hold, a button's hold, the pause after the menu, the snow's pacing)
 against the native headless card's trace. At 1920x1080 the card's CPU is measured side by side
 with the floor page (floor.html: a 640x350 image changed by 800 pixels, put 30 times a second
-onto a canvas the browser stretches), and again after the card has ended.
+onto a canvas the browser stretches), measured just before and just after the card, and again
+after the card has ended.
 
 Usage: measure.py SITE_DIR NATIVE_XMASCARD   (prints the figures; exit 1 if a target is missed)
 """
@@ -181,12 +182,17 @@ def card_run(width, height):
 
 
 def full_hd():
+    """The floor page just before and just after the card, so that a machine whose load drifts
+    during the run weighs on both sides alike: the card is set against the two floors' mean."""
     width, height = 1920, 1080
-    floor = floor_run(width, height)
+    before = floor_run(width, height)
     (card, card_all), (ended, _) = card_run(width, height)
-    print("At %dx%d, 30 passes a second:" % (width, height))
-    print("%-44s %10.3f %%    (all of Chromium %.3f %%)" % ("  floor page renderer", floor[0],
-                                                         floor[1]))
+    after = floor_run(width, height)
+    floor = ((before[0] + after[0]) / 2, (before[1] + after[1]) / 2)
+    print("At %dx%d, 30 passes a second (load average %.1f):" % (width, height,
+                                                                os.getloadavg()[0]))
+    print("%-44s %10.3f %%    (all of Chromium %.3f %%; before the card %.3f %%, after %.3f %%)"
+          % ("  floor page renderer", floor[0], floor[1], before[0], after[0]))
     print("%-44s %10.3f %%    (all of Chromium %.3f %%)" % ("  card renderer", card, card_all))
     check("  card renderer / floor renderer", card / floor[0], 1.25, "x")
     check("  card all / floor all", card_all / floor[1], 1.25, "x")

@@ -5,23 +5,38 @@ mergeInto(LibraryManager.library, {
   // The speaker. The page makes the AudioContext inside the first gesture (browsers allow
   // sound only then) and hands it over here once the card's code has arrived. In a secure
   // context an AudioWorklet plays what the card renders; the card renders on the main thread,
-  // always a whole chunk at a time, so the player's ticks stay exact to the sample whatever the
-  // audio thread's quantum. Plain http has no worklets: there a ScriptProcessorNode asks for
-  // each buffer itself.
+  // a whole chunk at a time (stopping only to let the card take its play event), so the
+  // player's ticks stay exact to the sample whatever the audio thread's quantum. Plain http
+  // has no worklets: there a ScriptProcessorNode asks for each buffer itself.
+  $XmasAudio__deps: ['$XmasNap'],
   $XmasAudio__postset: 'Module["xmasAudio"] = XmasAudio; XmasAudio.attach(Module.xmas.audioContext);',
   $XmasAudio: {
     context: null,
     node: null,
     kind: null,        // 'worklet' or 'script'
-    FRAMES: 2048,      // 43 ms at 48 kHz: enough to ride out a busy main thread
-    LOW_WATER: 6144,   // the worklet asks for more below this many frames queued or asked for
+    // A chunk is what the page's context renders in one go where the browser takes its hint
+    // (index.html asks for long output buffers in quanta of this size): each call of the audio
+    // thread costs the page more than the sound it makes.
+    FRAMES: 4096,      // 85 ms at 48 kHz
+    LOW_WATER: 12288,  // the worklet asks for more below this many frames queued or asked for:
+                       // an output buffer takes two chunks at once, and one more rides out a
+                       // busy page
+    // A render stops early where a tick leaves the card its play event: the card, napping,
+    // is woken to take it before the rest is rendered, so the ticks stay where the native
+    // card has them however long the chunks are.
     render: function(out) {
       if (!runtimeInitialized) {
         out.fill(0);
         return;
       }
-      var at = _xmas_web_render_audio(out.length) >> 2;
-      out.set(HEAPF32.subarray(at, at + out.length));
+      for (var done = 0; done < out.length;) {
+        var asked = Math.min(out.length - done, XmasAudio.FRAMES);
+        var n = _xmas_web_render_audio(asked);
+        var at = _xmas_web_audio_out() >> 2;
+        out.set(HEAPF32.subarray(at, at + n), done);
+        done += n;
+        if (n < asked) XmasNap.wake();
+      }
     },
     attach: function(context) {
       if (!context || XmasAudio.context) return;
@@ -35,8 +50,11 @@ mergeInto(LibraryManager.library, {
         XmasAudio.attachScript(context);
       }
     },
+    // Its buffers must hold what the output asks for at once, or it plays them with gaps.
     attachScript: function(context) {
-      var node = context.createScriptProcessor(XmasAudio.FRAMES, 0, 1);
+      var frames = 2048;
+      while (frames < 16384 && frames < (context.baseLatency || 0) * context.sampleRate) frames *= 2;
+      var node = context.createScriptProcessor(frames, 0, 1);
       node.onaudioprocess = function(event) {
         XmasAudio.render(event.outputBuffer.getChannelData(0));
       };
@@ -93,6 +111,27 @@ mergeInto(LibraryManager.library, {
         XmasAudio.kind = 'worklet';
       });
     },
+  },
+
+  // The card flow's naps: setTimeout, cut short when the audio's ticks have work for the card.
+  // The wake runs the card (Asyncify's rewind) until its next nap, then returns.
+  $XmasNap: {
+    wakeUp: null,
+    timer: 0,
+    wake: function() {
+      var wakeUp = XmasNap.wakeUp;
+      if (!wakeUp) return;  // the card is not napping: it waits for the page, not for time
+      XmasNap.wakeUp = null;
+      clearTimeout(XmasNap.timer);
+      wakeUp();
+    },
+  },
+  xmas_web_nap__deps: ['$XmasNap'],
+  xmas_web_nap: function(milliseconds) {
+    return Asyncify.handleSleep(function(wakeUp) {
+      XmasNap.wakeUp = wakeUp;
+      XmasNap.timer = setTimeout(XmasNap.wake, milliseconds);
+    });
   },
 
   xmas_web_sample_rate__deps: ['$XmasAudio'],

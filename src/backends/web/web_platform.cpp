@@ -43,6 +43,7 @@ void xmas_web_toggle_fullscreen(void);
 void xmas_web_time_of_day(int* out);
 void xmas_web_event(int kind, int value);
 void xmas_web_tone(double tick, int counted, int ticks, int divisor);
+void xmas_web_nap(int milliseconds);
 }
 
 namespace xmas {
@@ -50,7 +51,7 @@ namespace xmas {
 namespace {
 
 constexpr double FRAME_MS = 1000.0 / 60;
-constexpr int AUDIO_CHUNK = 4096;  // the most frames rendered at once (the page asks 2048)
+constexpr int AUDIO_CHUNK = 4096;  // the most frames rendered at once (the page asks 4096)
 constexpr int64_t LONGEST_NAP_US = 100'000;  // page events are handled while the card naps
 constexpr double TOUCH_REACH_CSS = 10;       // how near a button a finger may land to choose it
 
@@ -254,6 +255,9 @@ class WebPlatform final : public Platform {
   // the middle of a change the card makes.
   void holdTick() override {}
   void letTickRun() override {}
+  // The tick has left the card its play event: the rendering stops there, so the card takes it
+  // before the next tick runs, as it would with the tick beside it on a thread of its own.
+  void wakeCardFlow() override { cardOwed_ = true; }
   void setToneDivisor(uint16_t divisor) override { synth_.setDivisor(divisor); }
   void connectSpeaker(bool connected) override { synth_.setConnected(connected); }
   void endProgram(int status) override;
@@ -272,7 +276,8 @@ class WebPlatform final : public Platform {
     xmas_web_tone(static_cast<double>(timing_.ticksDone()), counted, ticks, divisor);
   }
 
-  float* renderAudio(int frames);
+  int renderAudio(int frames);
+  const float* audioOut() const { return audioOut_.data(); }
 
  private:
   static EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* self);
@@ -314,6 +319,7 @@ class WebPlatform final : public Platform {
   TickTiming timing_{xmas_web_sample_rate()};
   std::vector<int16_t> samples_ = std::vector<int16_t>(AUDIO_CHUNK);
   std::vector<float> audioOut_ = std::vector<float>(AUDIO_CHUNK);
+  bool cardOwed_ = false;
   bool ended_ = false;
 };
 
@@ -495,7 +501,7 @@ TimeOfDay WebPlatform::timeOfDay() {
 
 void WebPlatform::idle() {
   presentIfDue();
-  emscripten_sleep(1);
+  xmas_web_nap(1);
 }
 
 // The snow's pace: one nap to the next pass, in which the page's events still come.
@@ -503,7 +509,7 @@ void WebPlatform::idleUntil(int64_t dueMicroseconds) {
   presentIfDue();
   // Rounded up: a nap that ends a little early costs a wake-up more for the rest.
   const int64_t wait = dueMicroseconds - steadyMicroseconds() + 999;
-  emscripten_sleep(static_cast<unsigned>(std::clamp<int64_t>(wait, 1000, LONGEST_NAP_US) / 1000));
+  xmas_web_nap(static_cast<int>(std::clamp<int64_t>(wait, 1000, LONGEST_NAP_US) / 1000));
 }
 
 // A dropped picture replaces the card: this one ends as on EXIT PROGRAM, the next one follows.
@@ -547,21 +553,29 @@ void WebPlatform::presentIfDue() {
                    picture_.height, f.width, f.height, ratio_);
 }
 
-float* WebPlatform::renderAudio(int frames) {
+// Up to `frames` frames of the speaker into audioOut(), running the ticks they pass; fewer when
+// a tick leaves the card its play event (the page wakes the card and asks for the rest).
+int WebPlatform::renderAudio(int frames) {
   frames = std::clamp(frames, 0, AUDIO_CHUNK);
-  std::span<int16_t> rest(samples_.data(), static_cast<size_t>(frames));
-  timing_.play(
-      rest.size(),
-      [this] {
-        if (handler_) handler_(context_);
-      },
-      [this, &rest](size_t n) {
-        synth_.render(rest.first(n));
-        rest = rest.subspan(n);
-      });
+  cardOwed_ = false;
+  int done = 0;
+  while (done < frames) {
+    const uint32_t untilTick = timing_.framesUntilNextTick();
+    if (untilTick == 0) {
+      if (handler_) handler_(context_);
+      timing_.tickRan();
+      if (cardOwed_) break;
+      continue;
+    }
+    const int n =
+        static_cast<int>(std::min<uint32_t>(untilTick, static_cast<uint32_t>(frames - done)));
+    synth_.render(std::span<int16_t>(samples_.data() + done, static_cast<size_t>(n)));
+    timing_.advance(static_cast<uint32_t>(n));
+    done += n;
+  }
   const float gain = options_.mute || ended_ ? 0.0f : 1.0f / 32768;
-  for (int i = 0; i < frames; ++i) audioOut_[i] = samples_[i] * gain;
-  return audioOut_.data();
+  for (int i = 0; i < done; ++i) audioOut_[i] = samples_[i] * gain;
+  return done;
 }
 
 void WebPlatform::endProgram(int) {
@@ -615,10 +629,14 @@ void cardEnded(int status) {
 
 }  // namespace xmas
 
-// The audio node's callback: `frames` samples of the speaker, running the ticks they pass;
-// silence while no card runs.
-extern "C" EMSCRIPTEN_KEEPALIVE float* xmas_web_render_audio(int frames) {
+// The audio node's callback: up to `frames` samples of the speaker, running the ticks they pass,
+// at xmas_web_audio_out(); silence while no card runs. Answers how many it made.
+extern "C" EMSCRIPTEN_KEEPALIVE int xmas_web_render_audio(int frames) {
   if (xmas::current) return xmas::current->renderAudio(frames);
-  static std::vector<float> silence(xmas::AUDIO_CHUNK);
-  return silence.data();
+  return std::clamp(frames, 0, xmas::AUDIO_CHUNK);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const float* xmas_web_audio_out() {
+  static const std::vector<float> silence(xmas::AUDIO_CHUNK);
+  return xmas::current ? xmas::current->audioOut() : silence.data();
 }

@@ -15,10 +15,12 @@
 //                ScriptProcessorNode (plain http) that asks for it; the music goes on in a
 //                hidden tab
 //   tick         the player ticks run sample-exact in that rendering, as in the window's
-//                audio callback
+//                audio callback; a rendering stops at the tick that signals the play event,
+//                and the napping card is woken to take it before the next tick
 //   full screen  the browser's F11, Alt+Enter, and a button in the letterbox
 //   text screen  in the page, as coloured text, when the card leaves its graphics mode
-//   waiting      idle() yields to the browser for a millisecond (ASYNCIFY)
+//   waiting      idle() yields to the browser for a millisecond (ASYNCIFY), in a nap the
+//                audio can cut short
 //   outputs      none: no files, no command line; card events go to the page for its tests
 //   no display   needs none: a page always has one
 // The card flow runs under ASYNCIFY: idle() yields to the browser, whose events (input, audio,
