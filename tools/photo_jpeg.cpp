@@ -44,7 +44,7 @@ struct JpegState {
 };
 
 JpegState* stateOf(j_common_ptr info) {
-  return reinterpret_cast<JpegState*>(reinterpret_cast<char*>(info) - offsetof(JpegState, info));
+  return static_cast<JpegState*>(info->client_data);
 }
 
 [[noreturn]] void onError(j_common_ptr info) {
@@ -91,10 +91,12 @@ int reducedScale(int64_t width, int64_t height, bool turned) {
 // Returns false with state.message set when the library refused the file.
 bool decode(JpegState& state, std::string_view bytes, DecodedPhoto& out) {
   state.info.err = jpeg_std_error(&state.errors);
+  state.info.client_data = &state;  // kept by jpeg_create_decompress, and set again after it
   state.errors.error_exit = onError;
   state.errors.emit_message = onMessage;
   if (setjmp(state.jump)) return false;
   jpeg_create_decompress(&state.info);
+  state.info.client_data = &state;
   state.created = true;
   state.info.mem->max_memory_to_use = MOST_LIBRARY_MEMORY;
   state.progress.progress_monitor = onProgress;
