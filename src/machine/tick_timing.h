@@ -28,17 +28,33 @@ class TickTiming {
   // before the frame each tick falls on.
   template <typename RunTick, typename Render>
   void play(size_t frames, RunTick runTick, Render render) {
-    while (frames > 0) {
+    playWhile(
+        frames,
+        [&runTick] {
+          runTick();
+          return true;
+        },
+        render);
+  }
+
+  // As play(), but stops right after a tick for which runTick() answers false, so that whoever
+  // the tick left something for takes it before the next frame. Answers the frames played.
+  template <typename RunTick, typename Render>
+  size_t playWhile(size_t frames, RunTick runTick, Render render) {
+    size_t played = 0;
+    while (played < frames) {
       if (framesUntilNextTick() == 0) {
-        runTick();  // may change what render() produces
+        const bool goOn = runTick();  // may change what render() produces
         tickRan();
+        if (!goOn) break;
         continue;
       }
-      const size_t n = std::min<size_t>(frames, framesUntilNextTick());
+      const size_t n = std::min<size_t>(frames - played, framesUntilNextTick());
       render(n);
       advance(static_cast<uint32_t>(n));
-      frames -= n;
+      played += n;
     }
+    return played;
   }
 
   uint64_t ticksDone() const { return ticks_; }

@@ -52,6 +52,20 @@ TEST(TickTiming, AnHourOfAudioHoldsExactlyItsTicks) {
   EXPECT_EQ(timing.ticksDone(), 2097386u);
 }
 
+TEST(TickTiming, PlayWhileStopsRightAfterTheTickThatSaysSo) {
+  // At 48 kHz ticks 1, 2, 3 fall on frames 83, 165, 248; the second tick asks to stop.
+  TickTiming timing(48000);
+  std::vector<uint64_t> rendered;
+  int ticks = 0;
+  const size_t played = timing.playWhile(
+      1000, [&ticks] { return ++ticks != 2; }, [&rendered](size_t n) { rendered.push_back(n); });
+  EXPECT_EQ(played, 165u);
+  EXPECT_EQ(rendered, (std::vector<uint64_t>{83, 82}));
+  EXPECT_EQ(timing.ticksDone(), 2u);
+  // Played on from there, tick 3 comes on its own frame, as if nothing had stopped.
+  EXPECT_EQ(timing.framesUntilNextTick(), 248u - 165u);
+}
+
 TEST(TickTiming, AdvancingPastTicksDropsThem) {
   TickTiming timing(48000);
   timing.advance(48000);

@@ -558,21 +558,17 @@ void WebPlatform::presentIfDue() {
 int WebPlatform::renderAudio(int frames) {
   frames = std::clamp(frames, 0, AUDIO_CHUNK);
   cardOwed_ = false;
-  int done = 0;
-  while (done < frames) {
-    const uint32_t untilTick = timing_.framesUntilNextTick();
-    if (untilTick == 0) {
-      if (handler_) handler_(context_);
-      timing_.tickRan();
-      if (cardOwed_) break;
-      continue;
-    }
-    const int n =
-        static_cast<int>(std::min<uint32_t>(untilTick, static_cast<uint32_t>(frames - done)));
-    synth_.render(std::span<int16_t>(samples_.data() + done, static_cast<size_t>(n)));
-    timing_.advance(static_cast<uint32_t>(n));
-    done += n;
-  }
+  std::span<int16_t> rest(samples_.data(), static_cast<size_t>(frames));
+  const int done = static_cast<int>(timing_.playWhile(
+      rest.size(),
+      [this] {
+        if (handler_) handler_(context_);
+        return !cardOwed_;
+      },
+      [&rest, this](size_t n) {
+        synth_.render(rest.first(n));
+        rest = rest.subspan(n);
+      }));
   const float gain = options_.mute || ended_ ? 0.0f : 1.0f / 32768;
   for (int i = 0; i < done; ++i) audioOut_[i] = samples_[i] * gain;
   return done;
