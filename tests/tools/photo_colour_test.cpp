@@ -18,6 +18,7 @@
 #include "photo_reader.h"
 #include "support/colour_difference.h"
 #include "support/photo_files.h"
+#include "support/scratch_folder.h"
 
 namespace xmas {
 namespace {
@@ -73,24 +74,16 @@ double deltaE(const std::array<float, 3>& a, const std::array<float, 3>& b) {
   return std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
 }
 
-class PhotoColour : public testing::Test {
+class PhotoColour : public testing::Test, protected test::ScratchFolder {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(XMAS_BINARY_DIR) / "photo-colour-tests" /
-           testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+  PhotoColour() : ScratchFolder("photo-colour-tests") {
     writePngRgb(path("swatches.png"), swatches().width, swatches().height, swatches().rgb);
   }
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
   static bool make(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
   }
-  Photo read(const std::string& name) const {
-    std::stringstream bytes;
-    bytes << std::ifstream(path(name), std::ios::binary).rdbuf();
-    return readPhotoBytes(name, bytes.str());
-  }
+  Photo read(const std::string& name) const { return readPhotoBytes(name, bytes(name)); }
   // Each swatch of the photo against what it should show, within maxDeltaE (CIE76).
   static void expectSwatches(const Photo& photo, const Matrix& toSrgb, double maxDeltaE,
                              const std::string& what) {
@@ -99,8 +92,6 @@ class PhotoColour : public testing::Test {
       EXPECT_LE(deltaE(swatchAt(photo.image, i), inSrgb(SWATCHES[i], toSrgb)), maxDeltaE)
           << what << ", swatch " << i;
   }
-
-  fs::path dir_;
 };
 
 constexpr Matrix SAME = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};

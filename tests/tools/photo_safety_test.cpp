@@ -22,6 +22,7 @@
 #include "picture_resample.h"
 #include "support/colour_difference.h"
 #include "support/photo_files.h"
+#include "support/scratch_folder.h"
 
 namespace xmas {
 namespace {
@@ -37,24 +38,9 @@ struct Measured {
   std::string out, err;
 };
 
-class PhotoSafety : public testing::Test {
+class PhotoSafety : public testing::Test, protected test::ScratchFolder {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(XMAS_BINARY_DIR) / "photo-safety-tests" /
-           testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path(name), std::ios::binary) << bytes;
-  }
-  static std::string slurp(const std::string& file) {
-    std::stringstream s;
-    s << std::ifstream(file, std::ios::binary).rdbuf();
-    return s.str();
-  }
+  PhotoSafety() : ScratchFolder("photo-safety-tests") {}
 
   // The tool run in a child of its own, so that its time and peak memory are its alone.
   Measured run(const std::vector<std::string>& arguments) const {
@@ -77,8 +63,8 @@ class PhotoSafety : public testing::Test {
     m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     m.megabytes = usage.ru_maxrss / 1024;
     m.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    m.out = slurp(path("out.txt"));
-    m.err = slurp(path("err.txt"));
+    m.out = bytes("out.txt");
+    m.err = bytes("err.txt");
     return m;
   }
 
@@ -92,8 +78,6 @@ class PhotoSafety : public testing::Test {
     EXPECT_EQ(run({"decode", path("card.ddr"), path("card.png")}).status, 0);
     return readPng(path("card.png"));
   }
-
-  fs::path dir_;
 };
 
 std::string bigEndian16(unsigned v) {
@@ -145,7 +129,7 @@ struct BadFile {
 
 TEST_F(PhotoSafety, DamagedAndLyingFilesAreRefusedQuicklyNamingTheFileAndWritingNothing) {
   const std::string good = test::jpeg(gradient(320, 240));
-  const std::string png = pngBytes(gradient(320, 240), dir_ / "scratch.png");
+  const std::string png = pngBytes(gradient(320, 240), dir() / "scratch.png");
   // The signature and a header claiming 20000 x 10000, its checksum right, then a little data.
   std::string pngHuge = png.substr(0, 33);
   pngHuge.replace(16, 8, std::string("\0\0\x4E\x20\0\0\x27\x10", 8));
@@ -223,7 +207,7 @@ TEST_F(PhotoSafety, ALargeJpegIsDecodedAtAReducedScaleWithinTheMemory) {
 TEST_F(PhotoSafety, PhotosOverFiftyMegapixelsAreRefusedFromTheHeader) {
   // 8000 x 7000 = 56 million pixels, in a file of a few hundred kilobytes.
   const RgbImage big = gradient(8000, 7000);
-  write("big.png", pngBytes(big, dir_ / "big-scratch.png"));
+  write("big.png", pngBytes(big, dir() / "big-scratch.png"));
   const Measured m = run({"encode", path("big.png"), path("card.ddr")});
   EXPECT_EQ(m.status, 1);
   EXPECT_NE(m.err.find("8000x7000 pixels, more than the 50 million"), std::string::npos) << m.err;
@@ -238,7 +222,7 @@ TEST_F(PhotoSafety, CameraWarningsDoNotRefuseAPhotoAndTheSameFileGivesTheSamePic
   write("extraneous.jpg", photo);
   ASSERT_EQ(run({"encode", path("extraneous.jpg"), path("a.ddr")}).status, 0);
   ASSERT_EQ(run({"encode", path("extraneous.jpg"), path("b.ddr")}).status, 0);
-  EXPECT_EQ(slurp(path("a.ddr")), slurp(path("b.ddr")));
+  EXPECT_EQ(bytes("a.ddr"), bytes("b.ddr"));
 }
 
 // 1200 x 1800: a white subject on grey at the given height (a fraction of the photo's).

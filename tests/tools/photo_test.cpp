@@ -15,6 +15,7 @@
 
 #include "io/png_file.h"
 #include "support/photo_files.h"
+#include "support/scratch_folder.h"
 
 namespace xmas {
 namespace {
@@ -78,20 +79,9 @@ struct ToolRun {
   std::string out, err;
 };
 
-class Photo : public testing::Test {
+class Photo : public testing::Test, protected test::ScratchFolder {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(XMAS_BINARY_DIR) / "photo-tests" /
-           testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path(name), std::ios::binary) << bytes;
-  }
+  Photo() : ScratchFolder("photo-tests") {}
 
   ToolRun run(const std::string& arguments) const {
     const int raw = std::system(
@@ -115,8 +105,6 @@ class Photo : public testing::Test {
     EXPECT_EQ(run("decode " + path("card.ddr") + " " + path("card.png")).status, 0);
     return readPng(path("card.png"));
   }
-
-  fs::path dir_;
 };
 
 Colour mean(const RgbImage& page, int x0, int y0, int x1, int y1) {
@@ -205,7 +193,7 @@ TEST_F(Photo, AFileThatIsNoImageIsRefusedAndLeavesNoPicture) {
   EXPECT_NE(r.err.find("not a JPEG, PNG, HEIC, AVIF, WebP or GIF image"), std::string::npos)
       << r.err;
   EXPECT_FALSE(fs::exists(path("card.ddr")));
-  for (const auto& entry : fs::directory_iterator(dir_))
+  for (const auto& entry : fs::directory_iterator(dir()))
     EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
 }
 
