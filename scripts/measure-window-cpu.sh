@@ -17,6 +17,22 @@ work=$(mktemp -d)
 wm_pid=""
 trap '[ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null; rm -rf "$work"' EXIT
 
+# The scheduler's own count of time on a core, in nanoseconds (user and system times come in
+# clock ticks of 10 ms, 0.03 % of a core over 30 s), and the wake-ups: "main" for the card flow's
+# thread, "sound" for SDL's audio thread, "other" for the rest.
+nanoseconds() {
+  local task kind
+  for task in /proc/"$1"/task/*; do
+    case "$(cat "$task/comm")" in
+      SDLAudio*) kind=sound ;;
+      *) [ "${task##*/}" = "$1" ] && kind=main || kind=other ;;
+    esac
+    echo "$kind $(cut -d' ' -f1 "$task/schedstat") $(awk '/^voluntary_ctxt_switches/ { print $2 }' \
+      "$task/status")"
+  done | awk '{ t[$1] += $2; w[$1] += $3 } END {
+    printf "%.0f %.0f %.0f %.0f %.0f %.0f", t["main"], w["main"], t["sound"], w["sound"], t["other"], w["other"] }'
+}
+
 # One run: $1 is "shown" or "minimised". Prints the share of a core and the wake-ups.
 measure() {
   local mode=$1 pid wid before after
@@ -33,11 +49,13 @@ measure() {
     sleep 1
   fi
   before=$(awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$card/task/$card/status")
-  local t0 t1 m0 m1
+  local t0 t1 m0 m1 n0 n1
   t0=$(date +%s.%N)
   read -r u0 s0 < <(awk '{ print $14, $15 }' "/proc/$card/stat")
   m0=$(awk '{ print $14 + $15 }' "/proc/$card/task/$card/stat")
+  n0=$(nanoseconds "$card")
   sleep "$seconds"
+  n1=$(nanoseconds "$card")
   read -r u1 s1 < <(awk '{ print $14, $15 }' "/proc/$card/stat")
   m1=$(awk '{ print $14 + $15 }' "/proc/$card/task/$card/stat")
   t1=$(date +%s.%N)
@@ -49,7 +67,7 @@ measure() {
   hz=$(getconf CLK_TCK)
   awk -v u0="$u0" -v s0="$s0" -v u1="$u1" -v s1="$s1" -v hz="$hz" -v t0="$t0" -v t1="$t1" \
     -v w0="$before" -v w1="$after" -v m0="$m0" -v m1="$m1" -v mode="$mode" \
-    -v whole="$(cat "$work/time.txt")" 'BEGIN {
+    -v whole="$(cat "$work/time.txt")" -v n0="$n0" -v n1="$n1" 'BEGIN {
       span = t1 - t0
       cpu = ((u1 - u0) + (s1 - s0)) / hz
       main = (m1 - m0) / hz
@@ -57,6 +75,10 @@ measure() {
         mode, 100 * cpu / span, span, cpu, (w1 - w0) / span
       printf "          main thread %.2f %%, the other threads (sound) %.2f %%\n",
         100 * main / span, 100 * (cpu - main) / span
+      split(n0, a, " "); split(n1, b, " ")
+      printf "          by the scheduler: main %.3f %% (%.0f wake-ups/s), sound %.3f %% (%.0f wake-ups/s), other %.3f %%\n",
+        (b[1] - a[1]) / span / 1e7, (b[2] - a[2]) / span, (b[3] - a[3]) / span / 1e7,
+        (b[4] - a[4]) / span, (b[5] - a[5]) / span / 1e7
       split(whole, w, " ")
       printf "          whole run incl. start-up: user %.2f s, sys %.2f s, %.1f s\n", w[1], w[2], w[3]
     }'
