@@ -5,8 +5,10 @@
 # server's replies). Sound goes to SDL's disk driver at real time, into /dev/null, so that no
 # file system's cost is counted as the card's. Needs DISPLAY (Xvfb is fine); minimising needs a
 # window manager (openbox is started when there is none and it is installed; without one the
-# window is unmapped).
-# Usage: scripts/measure-window-cpu.sh [BUILD_DIR] [SECONDS]
+# window is unmapped). With SOUND=pulse the sound goes to a sound server instead, as on a desktop:
+# a PulseAudio of the script's own with a null sink (the pulseaudio package), which costs the
+# sound thread several times what the disk driver does.
+# Usage: [SOUND=pulse] scripts/measure-window-cpu.sh [BUILD_DIR] [SECONDS]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 seconds=${2:-30}
@@ -15,7 +17,22 @@ here=$(cd "$(dirname "$0")" && pwd)
 close_request="$here/../tests/e2e/x_close_request.py"
 work=$(mktemp -d)
 wm_pid=""
-trap '[ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null; rm -rf "$work"' EXIT
+pulse_pid=""
+trap '[ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null; [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null
+  rm -rf "$work"' EXIT
+driver=disk
+if [ "${SOUND:-disk}" = pulse ]; then
+  command -v pulseaudio >/dev/null || { echo "SOUND=pulse needs pulseaudio" >&2; exit 2; }
+  export XDG_RUNTIME_DIR="$work" PULSE_SERVER="unix:$work/pulse-socket"
+  HOME="$work" pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+    -L "module-null-sink sink_name=measure" \
+    -L "module-native-protocol-unix socket=$work/pulse-socket auth-anonymous=1" \
+    >"$work/pulse.txt" 2>&1 &
+  pulse_pid=$!
+  for _ in $(seq 50); do [ -S "$work/pulse-socket" ] && break; sleep 0.1; done
+  [ -S "$work/pulse-socket" ] || { echo "PulseAudio did not start: $(cat "$work/pulse.txt")" >&2; exit 1; }
+  driver=pulseaudio
+fi
 
 # The scheduler's own count of time on a core, in nanoseconds (user and system times come in
 # clock ticks of 10 ms, 0.03 % of a core over 30 s), and the wake-ups: "main" for the card flow's
@@ -36,7 +53,7 @@ nanoseconds() {
 # One run: $1 is "shown" or "minimised". Prints the share of a core and the wake-ups.
 measure() {
   local mode=$1 pid wid before after
-  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null \
+  SDL_AUDIODRIVER=$driver SDL_DISKAUDIOFILE=/dev/null \
     /usr/bin/time -f "%U %S %e" -o "$work/time.txt" \
     "$build/xmascard" --picture "$build/xmas.ddr" >/dev/null 2>"$work/stderr.txt" &
   pid=$!
@@ -91,6 +108,6 @@ if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
   sleep 1
 fi
 echo "$(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg); window manager: $( \
-  [ -n "$wm_pid" ] && echo "openbox, started for this" || echo "the one running, or none")"
+  [ -n "$wm_pid" ] && echo "openbox, started for this" || echo "the one running, or none"); sound: $driver"
 measure shown
 measure minimised
