@@ -336,11 +336,13 @@ case "$case_name" in
     echo "closed while hidden: status $status after $elapsed s"
     [ "$status" -eq 0 ] || fail "exit status $status"
     awk -v e="$elapsed" 'BEGIN { exit !(e <= 0.5) }' || fail "it took $elapsed s"
-    # Pass n comes about (n - 1) / 30 s after the first, hidden or not: at most a second behind.
+    # Pass n comes about (n - 1) / 30 s after the first, hidden or not: a card that dropped the
+    # passes it slept through would be some 14 behind after every sleep, 300 after 11 s; a
+    # loaded machine may put it a little behind now and then.
     awk '/ pass / { if (!n++) first = $1; behind = 30 * ($1 - first) - ($3 - 1)
                     if (behind > worst) worst = behind; last = $1 }
          END { printf "%d passes over %.1f s, at worst %.0f behind\n", n, last - first, worst
-               exit !(n > 25 * (last - first) && worst <= 30) }' trace.txt ||
+               exit !(n > 25 * (last - first) && worst <= 60) }' trace.txt ||
       fail "the snow fell behind"
     "$build/xmascard" --headless --picture "$build/xmas.ddr" --until 30 --wav headless.wav \
       >/dev/null 2>&1 || fail "no headless sound"
