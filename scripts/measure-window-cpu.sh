@@ -22,7 +22,8 @@ trap '[ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null; [ -n "$pulse_pid" ] && kil
   rm -rf "$work"' EXIT
 driver=disk
 if [ "${SOUND:-disk}" = pulse ]; then
-  command -v pulseaudio >/dev/null || { echo "SOUND=pulse needs pulseaudio" >&2; exit 2; }
+  source "$here/packages.sh"
+  PACKAGES_LOG="$work/packages.log" install_packages "${MEASURE_PACKAGES[@]}"
   export XDG_RUNTIME_DIR="$work" PULSE_SERVER="unix:$work/pulse-socket"
   HOME="$work" pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
     -L "module-null-sink sink_name=measure" \
