@@ -7,6 +7,9 @@ onto a canvas the browser stretches), measured just before and just after the ca
 after the card has ended.
 
 Usage: measure.py SITE_DIR NATIVE_XMASCARD   (prints the figures; exit 1 if a target is missed)
+       measure.py --full-hd [--runs N] SITE_DIR [OTHER_SITE_DIR ...]
+         only the 1920x1080 comparison, N times; several sites take turns with the floor page
+         between each two, so that two builds of the card are measured in one run alike
 """
 
 import gzip
@@ -21,7 +24,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "tests", "web"))
 import cdp  # noqa: E402
 
-SITE, NATIVE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+SITE = NATIVE = None
 SNOW_PASS, MENU_OPENED, MENU_CHOICE = 0, 1, 2
 misses = []
 
@@ -160,9 +163,9 @@ def floor_run(width, height):
         site.close()
 
 
-def card_run(width, height):
+def card_run(width, height, folder=None):
     """The card with its music at 30 passes a second, then after EXIT PROGRAM."""
-    site = cdp.Site(SITE)
+    site = cdp.Site(folder or SITE)
     browser = cdp.Browser(width, height)
     try:
         browser.open(site.url + "?fps=30")
@@ -199,7 +202,33 @@ def full_hd():
     check("  renderer after the end (% of a core)", ended, 0.5, "%")
 
 
+def full_hd_turns(sites, runs):
+    """The floor page, then each site followed by the floor again, `runs` times: each card is set
+    against the mean of the floors just before and just after it."""
+    width, height = 1920, 1080
+    for run in range(runs):
+        floor = floor_run(width, height)
+        for folder in sites:
+            (card, card_all), (ended, _) = card_run(width, height, folder)
+            after = floor_run(width, height)
+            mean = ((floor[0] + after[0]) / 2, (floor[1] + after[1]) / 2)
+            print("run %d %-40s renderer %6.3f %% / floor %6.3f %% = %.3fx, all %6.3f %% / %6.3f"
+                  " %% = %.3fx, after the end %.3f %%, load %.1f" %
+                  (run + 1, folder[-40:], card, mean[0], card / mean[0], card_all, mean[1],
+                   card_all / mean[1], ended, os.getloadavg()[0]), flush=True)
+            floor = after
+
+
 def main():
+    global SITE, NATIVE
+    if sys.argv[1] == "--full-hd":
+        args = sys.argv[2:]
+        runs = 1
+        if args[0] == "--runs":
+            runs, args = int(args[1]), args[2:]
+        full_hd_turns([os.path.abspath(a) for a in args], runs)
+        return 0
+    SITE, NATIVE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     print("The site, %s:" % SITE)
     site_size()
     web = page_run()

@@ -57,13 +57,15 @@ constexpr double TOUCH_REACH_CSS = 10;       // how near a button a finger may l
 
 // The page in blocks of this many columns and rows: a change sends its whole block, and the
 // changed blocks of a row of blocks go as one rectangle where few unchanged ones lie between.
-// Every rectangle costs the page a put and a draw of its own, each dearer than the pixels it
-// saves: beyond a few, their bounding box goes instead (snow falls everywhere).
+// Each rectangle is prescaled here and put onto the shown canvas by a put of its own, whose
+// fixed cost is about that of prescaling and putting a few blocks more: so near rectangles go
+// as their bounding box where that adds little (snow falls everywhere, in many small changes).
 constexpr int BLOCK_WIDTH = 16;
 constexpr int BLOCK_HEIGHT = 8;
 constexpr int BLOCKS_ACROSS = PAGE_WIDTH / BLOCK_WIDTH;
 constexpr int BLOCK_GAP_MERGED = 4;
-constexpr size_t MOST_RECTANGLES = 8;
+constexpr int MERGE_WASTE_PIXELS = 4 * BLOCK_WIDTH * BLOCK_HEIGHT;  // page pixels a put is worth
+constexpr size_t MOST_RECTANGLES = 64;
 
 // The blocks the change finder's runs reach, as rectangles in page pixels.
 std::vector<PixelRect> pageChanges(const PageChanges& changes) {
@@ -102,19 +104,53 @@ std::vector<PixelRect> pageChanges(const PageChanges& changes) {
   return rects;
 }
 
-// The rectangles to send for those changes: themselves, or beyond a few their bounding box.
-std::vector<PixelRect> rectanglesToSend(std::vector<PixelRect> rects) {
-  if (rects.size() <= MOST_RECTANGLES) return rects;
-  PixelRect box = rects.front();
+PixelRect boundingBox(const PixelRect& a, const PixelRect& b) {
+  const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+  const int right = std::max(a.x + a.width, b.x + b.width);
+  const int bottom = std::max(a.y + a.height, b.y + b.height);
+  return {left, top, right - left, bottom - top};
+}
+
+int area(const PixelRect& r) {
+  return r.width * r.height;
+}
+
+// The rectangles to put for those changes, a row of blocks at a time: one that touches a
+// rectangle of the rows above joins it where their bounding box adds at most
+// MERGE_WASTE_PIXELS; beyond MOST_RECTANGLES, their bounding box goes alone.
+std::vector<PixelRect> rectanglesToSend(const std::vector<PixelRect>& rects) {
+  std::vector<PixelRect> sent;
   for (const PixelRect& r : rects) {
-    const int right = std::max(box.x + box.width, r.x + r.width);
-    const int bottom = std::max(box.y + box.height, r.y + r.height);
-    box.x = std::min(box.x, r.x);
-    box.y = std::min(box.y, r.y);
-    box.width = right - box.x;
-    box.height = bottom - box.y;
+    PixelRect* best = nullptr;
+    int bestWaste = MERGE_WASTE_PIXELS + 1;
+    for (PixelRect& s : sent) {
+      if (s.y + s.height != r.y) continue;
+      const int waste = area(boundingBox(s, r)) - area(s) - area(r);
+      if (waste < bestWaste) {
+        bestWaste = waste;
+        best = &s;
+      }
+    }
+    if (best) {
+      *best = boundingBox(*best, r);
+    } else {
+      sent.push_back(r);
+    }
   }
+  if (sent.size() <= MOST_RECTANGLES) return sent;
+  PixelRect box = sent.front();
+  for (const PixelRect& r : sent) box = boundingBox(box, r);
   return {box};
+}
+
+// Page pixels [first, first + count) of a row, each repeated `factor` times across, into `out`.
+void prescaleRow(const uint32_t* page, int count, int factor, uint32_t* out) {
+  if (factor == 1) {
+    std::memcpy(out, page, static_cast<size_t>(count) * sizeof *out);
+    return;
+  }
+  for (int i = 0; i < count; ++i)
+    for (int k = 0; k < factor; ++k) *out++ = page[i];
 }
 
 // The palette's pairs of pixels as the canvas's bytes R, G, B, A rather than 0xFFRRGGBB.
@@ -295,7 +331,9 @@ class WebPlatform final : public Platform {
   WebOptions options_;
   bool cardShown_ = false;
   DisplayView view_{};
-  std::vector<uint32_t> rgba_;  // the page in the canvas's byte order, where presented
+  std::vector<uint32_t> rgba_;   // the page in the canvas's byte order, where presented
+  std::vector<uint32_t> shown_;  // that prescaled by factors_: what the shown canvas holds
+  PixelSize factors_{};
   ChangeFinder changes_;        // what the card drew since the last present
   uint8_t shownPalette_[16] = {};
   std::vector<int> rects_;  // x, y, width, height of each change
@@ -523,6 +561,13 @@ void WebPlatform::presentIfDue() {
   const double now = emscripten_get_now();
   if (now - lastPresentMs_ < FRAME_MS) return;
   if (!xmas_web_visible()) return;  // a hidden tab catches up when shown
+  const PixelSize f = prescaleFactors(picture_);
+  const int shownWidth = PAGE_WIDTH * f.width;
+  if (f.width != factors_.width || f.height != factors_.height) {
+    factors_ = f;
+    shown_.assign(static_cast<size_t>(shownWidth) * PAGE_HEIGHT * f.height, 0);
+    layoutChanged_ = true;
+  }
   const bool whole =
       layoutChanged_ || std::memcmp(shownPalette_, view_.palette, sizeof shownPalette_) != 0;
   const PageChanges& found = changes_.take(view_, whole);
@@ -536,19 +581,23 @@ void WebPlatform::presentIfDue() {
   lastPresentMs_ = now;
   layoutChanged_ = false;
   std::memcpy(shownPalette_, view_.palette, sizeof shownPalette_);
-  // Only the changed blocks are converted: the rest of rgba_ still holds what they show.
+  // Only the changed blocks are converted and prescaled: the rest of shown_ still holds what
+  // the canvas shows, so a put may reach beyond them.
   const PalettePairs palette = canvasPalette(view_.palette);
   for (const PixelRect& r : changes) {
-    for (int y = r.y; y < r.y + r.height; ++y)
+    for (int y = r.y; y < r.y + r.height; ++y) {
       pagePixelsToArgb(view_, palette, y * PAGE_WIDTH + r.x, r.width, rgba_.data());
+      uint32_t* row = shown_.data() + static_cast<size_t>(y) * f.height * shownWidth;
+      prescaleRow(rgba_.data() + y * PAGE_WIDTH + r.x, r.width, f.width, row + r.x * f.width);
+      for (int k = 1; k < f.height; ++k)
+        std::memcpy(row + k * shownWidth + r.x * f.width, row + r.x * f.width,
+                    static_cast<size_t>(r.width) * f.width * sizeof(uint32_t));
+    }
   }
-  changes = rectanglesToSend(std::move(changes));
+  changes = rectanglesToSend(changes);
   rects_.clear();
   for (const PixelRect& r : changes) rects_.insert(rects_.end(), {r.x, r.y, r.width, r.height});
-  // The page at its own size; the page's script prescales it by whole factors and the browser
-  // stretches that linearly to the letterbox.
-  const PixelSize f = prescaleFactors(picture_);
-  xmas_web_present(reinterpret_cast<const uint8_t*>(rgba_.data()), rects_.data(),
+  xmas_web_present(reinterpret_cast<const uint8_t*>(shown_.data()), rects_.data(),
                    static_cast<int>(changes.size()), picture_.x, picture_.y, picture_.width,
                    picture_.height, f.width, f.height, ratio_);
 }
