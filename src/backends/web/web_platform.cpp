@@ -334,7 +334,7 @@ class WebPlatform final : public Platform {
   std::vector<uint32_t> rgba_;   // the page in the canvas's byte order, where presented
   std::vector<uint32_t> shown_;  // that prescaled by factors_: what the shown canvas holds
   PixelSize factors_{};
-  ChangeFinder changes_;        // what the card drew since the last present
+  ChangeFinder changes_;  // what the card drew since the last present
   uint8_t shownPalette_[16] = {};
   std::vector<int> rects_;  // x, y, width, height of each change
   double lastPresentMs_ = -1e9;
