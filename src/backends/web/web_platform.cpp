@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "common/utf8.h"
-#include "machine/page_pixels.h"
 #include "machine/pc_keys.h"
 #include "machine/pointer_driver.h"
 #include "machine/speaker_synth.h"
@@ -55,17 +54,19 @@ constexpr int AUDIO_CHUNK = 4096;  // the most frames rendered at once (the page
 constexpr int64_t LONGEST_NAP_US = 100'000;  // page events are handled while the card naps
 constexpr double TOUCH_REACH_CSS = 10;       // how near a button a finger may land to choose it
 
-// The page in blocks of this many columns and rows: a change sends its whole block, and the
+// The page in blocks of this many columns and rows: a change puts its whole block, and the
 // changed blocks of a row of blocks go as one rectangle where few unchanged ones lie between.
-// Each rectangle is prescaled here and put onto the shown canvas by a put of its own, whose
-// fixed cost is about that of prescaling and putting a few blocks more: so near rectangles go
-// as their bounding box where that adds little (snow falls everywhere, in many small changes).
+// Only the changed pixels are prescaled here, but every rectangle is a put of its own onto the
+// shown canvas, and a put's fixed cost outweighs the pixels it saves: a put of the whole
+// prescaled page costs less than the hundred or so small ones a pass of snow would make. So
+// rectangles that touch go as one where that adds little, and beyond a few their bounding box
+// goes alone.
 constexpr int BLOCK_WIDTH = 16;
 constexpr int BLOCK_HEIGHT = 8;
 constexpr int BLOCKS_ACROSS = PAGE_WIDTH / BLOCK_WIDTH;
 constexpr int BLOCK_GAP_MERGED = 4;
 constexpr int MERGE_WASTE_PIXELS = 4 * BLOCK_WIDTH * BLOCK_HEIGHT;  // page pixels a put is worth
-constexpr size_t MOST_RECTANGLES = 64;
+constexpr size_t MOST_RECTANGLES = 16;
 
 // The blocks the change finder's runs reach, as rectangles in page pixels.
 std::vector<PixelRect> pageChanges(const PageChanges& changes) {
@@ -143,26 +144,20 @@ std::vector<PixelRect> rectanglesToSend(const std::vector<PixelRect>& rects) {
   return {box};
 }
 
-// Page pixels [first, first + count) of a row, each repeated `factor` times across, into `out`.
-void prescaleRow(const uint32_t* page, int count, int factor, uint32_t* out) {
-  if (factor == 1) {
-    std::memcpy(out, page, static_cast<size_t>(count) * sizeof *out);
-    return;
+// The page's pixels first..last of row y (0xFFRRGGBB) as the canvas's bytes R, G, B, A, each
+// repeated factors.width times across and on factors.height rows of the prescaled page `out`.
+void prescaleSpan(const uint32_t* page, int y, ColumnSpan span, PixelSize factors, uint32_t* out) {
+  const int width = PAGE_WIDTH * factors.width;
+  uint32_t* row = out + static_cast<size_t>(y) * factors.height * width;
+  for (int x = span.first; x <= span.last; ++x) {
+    const uint32_t p = page[y * PAGE_WIDTH + x];
+    const uint32_t rgba = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    for (int k = 0; k < factors.width; ++k) row[x * factors.width + k] = rgba;
   }
-  for (int i = 0; i < count; ++i)
-    for (int k = 0; k < factor; ++k) *out++ = page[i];
-}
-
-// The palette's pairs of pixels as the canvas's bytes R, G, B, A rather than 0xFFRRGGBB.
-PalettePairs canvasPalette(const uint8_t* palette) {
-  PalettePairs pairs(palette);
-  for (uint64_t& pair : pairs.pairs) {
-    uint32_t halves[2];
-    std::memcpy(halves, &pair, sizeof pair);
-    for (uint32_t& p : halves) p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
-    std::memcpy(&pair, halves, sizeof pair);
-  }
-  return pairs;
+  const size_t bytes = static_cast<size_t>(span.last - span.first + 1) * factors.width * 4;
+  for (int k = 1; k < factors.height; ++k)
+    std::memcpy(row + k * width + span.first * factors.width, row + span.first * factors.width,
+                bytes);
 }
 
 // The nearest point of a target that lies within `reach` of (x, y), or nothing: positions in
@@ -331,8 +326,7 @@ class WebPlatform final : public Platform {
   WebOptions options_;
   bool cardShown_ = false;
   DisplayView view_{};
-  std::vector<uint32_t> rgba_;   // the page in the canvas's byte order, where presented
-  std::vector<uint32_t> shown_;  // that prescaled by factors_: what the shown canvas holds
+  std::vector<uint32_t> shown_;  // the page prescaled by factors_: what the shown canvas holds
   PixelSize factors_{};
   ChangeFinder changes_;  // what the card drew since the last present
   uint8_t shownPalette_[16] = {};
@@ -361,8 +355,7 @@ class WebPlatform final : public Platform {
   bool ended_ = false;
 };
 
-WebPlatform::WebPlatform(const WebOptions& options)
-    : options_(options), rgba_(PAGE_WIDTH * PAGE_HEIGHT) {
+WebPlatform::WebPlatform(const WebOptions& options) : options_(options) {
   current = this;
   listen(true);
   xmas_web_last_pointer(lastClient_);
@@ -581,19 +574,11 @@ void WebPlatform::presentIfDue() {
   lastPresentMs_ = now;
   layoutChanged_ = false;
   std::memcpy(shownPalette_, view_.palette, sizeof shownPalette_);
-  // Only the changed blocks are converted and prescaled: the rest of shown_ still holds what
-  // the canvas shows, so a put may reach beyond them.
-  const PalettePairs palette = canvasPalette(view_.palette);
-  for (const PixelRect& r : changes) {
-    for (int y = r.y; y < r.y + r.height; ++y) {
-      pagePixelsToArgb(view_, palette, y * PAGE_WIDTH + r.x, r.width, rgba_.data());
-      uint32_t* row = shown_.data() + static_cast<size_t>(y) * f.height * shownWidth;
-      prescaleRow(rgba_.data() + y * PAGE_WIDTH + r.x, r.width, f.width, row + r.x * f.width);
-      for (int k = 1; k < f.height; ++k)
-        std::memcpy(row + k * shownWidth + r.x * f.width, row + r.x * f.width,
-                    static_cast<size_t>(r.width) * f.width * sizeof(uint32_t));
-    }
-  }
+  // Only what changed is prescaled: the rest of shown_ still holds what the canvas shows, so a
+  // put may reach beyond it.
+  for (int y = 0; y < PAGE_HEIGHT; ++y)
+    for (const ColumnSpan* s = found.rowBegin(y); s != found.rowEnd(y); ++s)
+      prescaleSpan(changes_.argb(), y, *s, f, shown_.data());
   changes = rectanglesToSend(changes);
   rects_.clear();
   for (const PixelRect& r : changes) rects_.insert(rects_.end(), {r.x, r.y, r.width, r.height});
