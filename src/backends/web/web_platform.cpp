@@ -45,14 +45,16 @@ void xmas_web_tone(double tick, int counted, int ticks, int divisor);
 void xmas_web_nap(int milliseconds);
 }
 
-namespace xmas {
-
+// What a present works out and prescales: outside the card's namespace, as it never naps, so
+// ASYNCIFY leaves it uninstrumented (its loops run each pass, over every change).
 namespace {
 
-constexpr double FRAME_MS = 1000.0 / 60;
-constexpr int AUDIO_CHUNK = 4096;  // the most frames rendered at once (the page asks 4096)
-constexpr int64_t LONGEST_NAP_US = 100'000;  // page events are handled while the card naps
-constexpr double TOUCH_REACH_CSS = 10;       // how near a button a finger may land to choose it
+using xmas::ColumnSpan;
+using xmas::PAGE_HEIGHT;
+using xmas::PAGE_WIDTH;
+using xmas::PageChanges;
+using xmas::PixelRect;
+using xmas::PixelSize;
 
 // The page in blocks of this many columns and rows: a change puts its whole block, and the
 // changed blocks of a row of blocks go as one rectangle where few unchanged ones lie between.
@@ -69,7 +71,7 @@ constexpr int MERGE_WASTE_PIXELS = 4 * BLOCK_WIDTH * BLOCK_HEIGHT;  // page pixe
 constexpr size_t MOST_RECTANGLES = 16;
 
 // The blocks the change finder's runs reach, as rectangles in page pixels.
-std::vector<PixelRect> pageChanges(const PageChanges& changes) {
+[[gnu::noinline]] std::vector<PixelRect> pageChanges(const PageChanges& changes) {
   std::vector<PixelRect> rects;
   for (int top = 0; top < PAGE_HEIGHT; top += BLOCK_HEIGHT) {
     const int height = std::min(BLOCK_HEIGHT, PAGE_HEIGHT - top);
@@ -119,7 +121,7 @@ int area(const PixelRect& r) {
 // The rectangles to put for those changes, a row of blocks at a time: one that touches a
 // rectangle of the rows above joins it where their bounding box adds at most
 // MERGE_WASTE_PIXELS; beyond MOST_RECTANGLES, their bounding box goes alone.
-std::vector<PixelRect> rectanglesToSend(const std::vector<PixelRect>& rects) {
+[[gnu::noinline]] std::vector<PixelRect> rectanglesToSend(const std::vector<PixelRect>& rects) {
   std::vector<PixelRect> sent;
   for (const PixelRect& r : rects) {
     PixelRect* best = nullptr;
@@ -159,6 +161,25 @@ void prescaleSpan(const uint32_t* page, int y, ColumnSpan span, PixelSize factor
     std::memcpy(row + k * width + span.first * factors.width, row + span.first * factors.width,
                 bytes);
 }
+
+// Every changed pixel of `found`, from `page` (0xFFRRGGBB), into the prescaled page `out`.
+[[gnu::noinline]] void prescaleChanges(const PageChanges& found, const uint32_t* page,
+                                       PixelSize factors, uint32_t* out) {
+  for (int y = 0; y < PAGE_HEIGHT; ++y)
+    for (const ColumnSpan* s = found.rowBegin(y); s != found.rowEnd(y); ++s)
+      prescaleSpan(page, y, *s, factors, out);
+}
+
+}  // namespace
+
+namespace xmas {
+
+namespace {
+
+constexpr double FRAME_MS = 1000.0 / 60;
+constexpr int AUDIO_CHUNK = 4096;  // the most frames rendered at once (the page asks 4096)
+constexpr int64_t LONGEST_NAP_US = 100'000;  // page events are handled while the card naps
+constexpr double TOUCH_REACH_CSS = 10;       // how near a button a finger may land to choose it
 
 // The nearest point of a target that lies within `reach` of (x, y), or nothing: positions in
 // driver pixels, `perX` and `perY` driver pixels to the unit `reach` is in.
@@ -576,9 +597,7 @@ void WebPlatform::presentIfDue() {
   std::memcpy(shownPalette_, view_.palette, sizeof shownPalette_);
   // Only what changed is prescaled: the rest of shown_ still holds what the canvas shows, so a
   // put may reach beyond it.
-  for (int y = 0; y < PAGE_HEIGHT; ++y)
-    for (const ColumnSpan* s = found.rowBegin(y); s != found.rowEnd(y); ++s)
-      prescaleSpan(changes_.argb(), y, *s, f, shown_.data());
+  prescaleChanges(found, changes_.argb(), f, shown_.data());
   changes = rectanglesToSend(changes);
   rects_.clear();
   for (const PixelRect& r : changes) rects_.insert(rects_.end(), {r.x, r.y, r.width, r.height});
