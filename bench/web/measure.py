@@ -10,7 +10,7 @@ Usage: measure.py SITE_DIR NATIVE_XMASCARD   (prints the figures; exit 1 if a ta
        measure.py --full-hd [--runs N] SITE_DIR[?QUERY] [OTHER_SITE_DIR[?QUERY] ...]
          only the 1920x1080 comparison, N times; several sites (or one with other options in
          its address) take turns with the floor page between each two, so that two builds of
-         the card are measured in one run alike
+         the card are measured in one run alike (exit 1 if a run misses 1.25x or 0.5 %)
 """
 
 import gzip
@@ -219,6 +219,8 @@ def full_hd_turns(sites, runs):
                   " %% = %.3fx, after the end %.3f %%, load %.1f" %
                   (run + 1, site[-40:], card, mean[0], card / mean[0], card_all, mean[1],
                    card_all / mean[1], ended, os.getloadavg()[0]), flush=True)
+            if max(card / mean[0], card_all / mean[1]) > 1.25 or ended > 0.5:
+                misses.append(site)
             floor = after
 
 
@@ -230,7 +232,7 @@ def main():
         if args[0] == "--runs":
             runs, args = int(args[1]), args[2:]
         full_hd_turns(args, runs)
-        return 0
+        return 1 if misses else 0
     SITE, NATIVE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     print("The site, %s:" % SITE)
     site_size()
