@@ -20,6 +20,8 @@ TEST_PACKAGES=(
   ffmpeg git
   libheif-examples libavif-bin mate-backgrounds
 )
+# A sound server for scripts/measure-window-cpu.sh's SOUND=pulse, installed when asked for.
+MEASURE_PACKAGES=(pulseaudio)
 
 # Installs whichever of the named packages are missing, through sudo when not root. apt's own
 # output goes to a log file ($PACKAGES_LOG, default build/packages.log); the terminal gets a

@@ -1,5 +1,7 @@
 #include "app/snow.h"
 
+#include <algorithm>
+
 #include "app/input.h"
 #include "app/menu.h"
 #include "app/startup.h"
@@ -60,20 +62,26 @@ void stepFlakes(Card& card) {
 
 namespace {
 
-// Waits until the next pass is due; a late pass starts the schedule afresh rather than racing
-// to catch up.
-void paceSnow(Card& card, int64_t& nextPassAt) {
+struct PassClock {
+  int64_t nextAt = 0;
+  int64_t slack = 0;  // the platform's, when the loop last slept
+};
+
+// Waits until the next pass is due. A late pass starts the schedule afresh rather than racing
+// to catch up, unless it was late by the slack the platform gave: those passes run back to back.
+void paceSnow(Card& card, PassClock& clock) {
   const int fps = card.options.passesPerSecond;
   if (fps <= 0) {  // unpaced: a pass every millisecond at most
     cardIdleUntil(card, card.platform.steadyMicroseconds() + 1000);
     return;
   }
   const int64_t interval = 1000000 / fps;
-  nextPassAt += interval;
+  clock.nextAt += interval;
   int64_t now = card.platform.steadyMicroseconds();
-  if (now - nextPassAt > interval) nextPassAt = now;
-  while (now < nextPassAt) {
-    cardIdleUntil(card, nextPassAt);
+  if (now - clock.nextAt > interval + clock.slack) clock.nextAt = now;
+  while (now < clock.nextAt) {
+    clock.slack = std::max<int64_t>(0, card.platform.passSlackMicroseconds());
+    cardIdleUntil(card, clock.nextAt + clock.slack);
     now = card.platform.steadyMicroseconds();
   }
 }
@@ -112,7 +120,7 @@ void actOnMenu(Card& card) {
 
 void runMainLoop(Card& card) {
   Platform& p = card.platform;
-  int64_t nextPassAt = p.steadyMicroseconds();
+  PassClock clock{.nextAt = p.steadyMicroseconds()};
   for (;;) {
     cardPump(card);
     const std::string key = readKey(p);
@@ -129,10 +137,10 @@ void runMainLoop(Card& card) {
     cardStep(card);
     if (x1 != card.referenceX || y1 != card.referenceY) {
       actOnMenu(card);
-      nextPassAt = p.steadyMicroseconds();
+      clock.nextAt = p.steadyMicroseconds();
       continue;
     }
-    paceSnow(card, nextPassAt);
+    paceSnow(card, clock);
   }
 }
 

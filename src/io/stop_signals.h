@@ -15,5 +15,8 @@ constexpr int stopSignalStatus(int signal) {
 }
 // Throws ProgramExit with the status when a stop signal is pending.
 void exitOnStopSignal();
+// A stop signal also writes a count of 1 to this eventfd (-1: none), so that a wait watching it
+// ends at once whichever thread the signal interrupted.
+void wakeOnStopSignal(int eventDescriptor);
 
 }  // namespace xmas

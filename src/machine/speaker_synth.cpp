@@ -100,7 +100,8 @@ void SpeakerSynth::setConnected(bool connected) {
 }
 
 // An edge `framesBeforeNow` (0 <= it < 1) before the frame being formed: its residual reaches
-// KERNEL_HALF_WIDTH frames back, which have not been output yet, and as far ahead.
+// KERNEL_HALF_WIDTH frames back, which have not been output yet, and as far ahead. Those 2W
+// frames are the whole ring, taken from its slot for W frames back, in two straight runs.
 void SpeakerSynth::addEdge(float jump, double framesBeforeNow) {
   const int W = KERNEL_HALF_WIDTH;
   const double position = framesBeforeNow * PHASES;
@@ -108,11 +109,26 @@ void SpeakerSynth::addEdge(float jump, double framesBeforeNow) {
   const float t = static_cast<float>(position - q);
   const float* at = &residual_[static_cast<size_t>(q * 2 * W)];
   const float* next = at + 2 * W;
-  for (int j = -W; j < W; ++j) {
-    const float r0 = at[j + W];
-    const float value = r0 + t * (next[j + W] - r0);
-    ring_[(frame_ + static_cast<uint64_t>(j + RING)) % RING] += jump * value;
+  float* ring = ring_.data();
+  const size_t base = static_cast<size_t>((frame_ + RING - W) % RING);
+  const size_t tail = RING - base;
+  for (size_t k = 0; k < tail; ++k) ring[base + k] += jump * (at[k] + t * (next[k] - at[k]));
+  for (size_t k = tail; k < RING; ++k) ring[k - tail] += jump * (at[k] + t * (next[k] - at[k]));
+}
+
+// Edges since the previous frame, up to and including this frame's instant. At gain 0 an edge
+// adds nothing but zeros, so only the square's level and the time to the next edge move on.
+void SpeakerSynth::addEdgesOfFrame() {
+  while (unitsUntilEdge_ <= unitsPerFrame_) {
+    if (gain_ != 0.0f) {
+      const double before = static_cast<double>(unitsPerFrame_ - unitsUntilEdge_) /
+                            static_cast<double>(unitsPerFrame_);
+      addEdge(-2.0f * level_ * gain_, before);
+    }
+    level_ = -level_;
+    unitsUntilEdge_ += halfPeriodUnits_;
   }
+  unitsUntilEdge_ -= unitsPerFrame_;
 }
 
 float SpeakerSynth::nextFrame() {
@@ -120,29 +136,81 @@ float SpeakerSynth::nextFrame() {
   if (gain_ < target) gain_ = std::min(target, gain_ + gainStep_);
   if (gain_ > target) gain_ = std::max(target, gain_ - gainStep_);
 
-  // Edges since the previous frame, up to and including this frame's instant.
-  while (unitsUntilEdge_ <= unitsPerFrame_) {
-    const double before =
-        static_cast<double>(unitsPerFrame_ - unitsUntilEdge_) / static_cast<double>(unitsPerFrame_);
-    addEdge(-2.0f * level_ * gain_, before);
-    level_ = -level_;
-    unitsUntilEdge_ += halfPeriodUnits_;
-  }
-  unitsUntilEdge_ -= unitsPerFrame_;
-
+  addEdgesOfFrame();
   float& now = ring_[frame_ % RING];
   now += gain_ * level_;
   float& done = ring_[(frame_ + RING - KERNEL_HALF_WIDTH) % RING];
   const float out = done;
   done = 0.0f;
   ++frame_;
+  quietFrames_ = gain_ == 0.0f ? quietFrames_ + 1 : 0;
   return out;
 }
 
+namespace {
+
+// lrint's rounding (to nearest, ties to even) of a frame scaled to the 16-bit range, without
+// a call into the maths library per sample: adding 1.5 x 2^23 leaves no bits below the units,
+// and taking it off again is exact.
+int16_t toSample(float frame) {
+  const float v = std::clamp(frame * SpeakerSynth::AMPLITUDE, -32768.0f, 32767.0f);
+  constexpr float ROUNDER = 12582912.0f;
+  return static_cast<int16_t>(static_cast<int32_t>((v + ROUNDER) - ROUNDER));
+}
+
+}  // namespace
+
+// A held tone between two edges changes nothing but the level added to each frame, so those
+// frames skip the fade and the edge test; the frame with an edge goes the whole way.
+size_t SpeakerSynth::renderSteady(std::span<int16_t> out) {
+  size_t i = 0;
+  while (i < out.size()) {
+    const uint64_t edgeless = (unitsUntilEdge_ - 1) / unitsPerFrame_;
+    const size_t run = static_cast<size_t>(std::min<uint64_t>(out.size() - i, edgeless));
+    const float add = gain_ * level_;
+    uint64_t f = frame_;
+    for (size_t k = 0; k < run; ++k, ++f) {
+      ring_[f % RING] += add;
+      float& done = ring_[(f + RING - KERNEL_HALF_WIDTH) % RING];
+      out[i + k] = toSample(done);
+      done = 0.0f;
+    }
+    frame_ = f;
+    unitsUntilEdge_ -= run * unitsPerFrame_;
+    i += run;
+    if (i < out.size()) out[i++] = toSample(nextFrame());
+  }
+  return out.size();
+}
+
+// Silence whose ring has run out: zeros, and the silent square's edges counted, not formed,
+// so that a tone coming back starts in the phase the frame-by-frame way gives it.
+size_t SpeakerSynth::renderQuiet(std::span<int16_t> out) {
+  std::fill(out.begin(), out.end(), int16_t{0});
+  const uint64_t units = out.size() * unitsPerFrame_;
+  if (unitsUntilEdge_ <= units) {
+    const uint64_t edges = (units - unitsUntilEdge_) / halfPeriodUnits_ + 1;
+    if (edges % 2 != 0) level_ = -level_;
+    unitsUntilEdge_ += edges * halfPeriodUnits_;
+  }
+  unitsUntilEdge_ -= units;
+  frame_ += out.size();
+  quietFrames_ += out.size();
+  return out.size();
+}
+
 void SpeakerSynth::render(std::span<int16_t> out) {
-  for (int16_t& sample : out) {
-    const float v = std::clamp(nextFrame() * AMPLITUDE, -32768.0f, 32767.0f);
-    sample = static_cast<int16_t>(std::lrint(v));
+  const float target = connected_ && audible_ ? 1.0f : 0.0f;
+  while (!out.empty()) {
+    size_t done = 1;
+    if (gain_ != target || (gain_ == 0.0f && quietFrames_ < RING)) {
+      out[0] = toSample(nextFrame());  // fading, or a silence's first frames emptying the ring
+    } else if (gain_ == 0.0f) {
+      done = renderQuiet(out);
+    } else {
+      done = renderSteady(out);
+    }
+    out = out.subspan(done);
   }
 }
 

@@ -46,7 +46,10 @@ class SpeakerSynth {
 
   bool audible(uint32_t divisor) const;
   void addEdge(float jump, double framesBeforeNow);
+  void addEdgesOfFrame();
   float nextFrame();
+  size_t renderSteady(std::span<int16_t> out);
+  size_t renderQuiet(std::span<int16_t> out);
 
   int sampleRate_;
   int fadeFrames_;
@@ -68,6 +71,8 @@ class SpeakerSynth {
   // Frames still being formed: the newest frame and the edges' residuals ahead of it.
   std::array<float, RING> ring_{};
   uint64_t frame_ = 0;  // index of the next frame to form
+  // Frames formed in a row at gain 0: from RING on, the ring holds nothing but zeros.
+  uint64_t quietFrames_ = 0;
 };
 
 }  // namespace xmas

@@ -81,6 +81,10 @@ class Platform {
   // The same pass of a loop that knows when it is next due (a steadyMicroseconds() value): a
   // window sleeps until then or until an event comes. By default one idle().
   virtual void idleUntil(int64_t /*dueMicroseconds*/) { idle(); }
+  // How long past its time a paced pass may wait: 0 while the card can be seen. Where nobody
+  // sees it, passes may gather: the loop then sleeps that much longer and runs those that fell
+  // due back to back, so that it wakes less often and the snow stays where it would have been.
+  virtual int64_t passSlackMicroseconds() { return 0; }
   // Called on the tick's context when the tick has left work for the card flow (the play event
   // was signalled), so that a sleeping idle wakes for it.
   virtual void wakeCardFlow() {}

@@ -19,6 +19,10 @@
 #                   draws the title again; closed, the card ends at once
 #   stop-signal     SIGINT and SIGTERM end the windowed card promptly with 128 + the signal,
 #                   its trace complete
+#   minimised       minimised (with "wm") or unmapped, the card lets its passes gather and runs
+#                   them back to back: the snow keeps about 30 passes a second over the run, the
+#                   music's notes start where the headless card's do (the queue never ran dry),
+#                   and shown again, closed or sent SIGTERM while hidden, it answers at once
 #   no-window       with no window system to reach, one line says why and the card shows its
 #                   own no-pointing-device screen on the terminal (needs no display)
 # Usage: window_desktop_test.sh BUILD_DIR WORK_DIR CASE [wm]. Exits 77 (skipped) without an X
@@ -312,6 +316,47 @@ case "$case_name" in
     echo "display lost: status $status after $elapsed s; stderr: $(cat stderr.txt)"
     [ "$status" -eq 0 ] || fail "exit status $status"
     grep -q ' pass ' trace.txt || fail "no trace written"
+    ;;
+
+  minimised)
+    start_card
+    wait_snow 10
+    hide() {
+      if [ -n "$wm_pid" ]; then xdotool windowminimize "$wid"; else xdotool windowunmap "$wid"; fi
+    }
+    hide
+    sleep 11  # over the ends of the first two phrases, 6.6 s and 13.2 s after the start
+    xdotool windowmap "$wid"
+    wait_snow 5
+    sleep 1
+    hide
+    sleep 1
+    close_window
+    wait_end 5
+    echo "closed while hidden: status $status after $elapsed s"
+    [ "$status" -eq 0 ] || fail "exit status $status"
+    awk -v e="$elapsed" 'BEGIN { exit !(e <= 0.5) }' || fail "it took $elapsed s"
+    # Pass n comes about (n - 1) / 30 s after the first, hidden or not: a card that dropped the
+    # passes it slept through would be some 14 behind after every sleep, 300 after 11 s; a
+    # loaded machine may put it a little behind now and then.
+    awk '/ pass / { if (!n++) first = $1; behind = 30 * ($1 - first) - ($3 - 1)
+                    if (behind > worst) worst = behind; last = $1 }
+         END { printf "%d passes over %.1f s, at worst %.0f behind\n", n, last - first, worst
+               exit !(n > 25 * (last - first) && worst <= 60) }' trace.txt ||
+      fail "the snow fell behind"
+    "$build/xmascard" --headless --picture "$build/xmas.ddr" --until 30 --wav headless.wav \
+      >/dev/null 2>&1 || fail "no headless sound"
+    "$here/same_music_timing.py" speaker.raw headless.wav || fail "the music's timing changed"
+    # A stop signal, whichever thread it interrupts, ends a hidden card's long sleep too.
+    start_card
+    wait_snow 10
+    hide
+    sleep 1.5
+    kill -s TERM "$pid"
+    wait_end 3
+    echo "SIGTERM while hidden: status $status after $elapsed s"
+    [ "$status" -eq 143 ] || fail "exit status $status, not 143"
+    awk -v e="$elapsed" 'BEGIN { exit !(e <= 0.5) }' || fail "it took $elapsed s"
     ;;
 
   no-sound)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <numbers>
 #include <numeric>
 #include <vector>
@@ -179,6 +180,54 @@ TEST(SpeakerSynth, ChunkedRenderingEqualsOneRender) {
   const auto once = play(false);
   EXPECT_EQ(play(true), once);
   EXPECT_GT(peakOf(once), 4000);
+}
+
+// Sound that was listened to and measured, pinned sample for sample: a melody with its gaps,
+// held tones long and short, the silence divisor held for seconds, a disconnect in the middle
+// of a tone, and every chunk size from one frame up. Any change to how the waveform is formed
+// changes these, however it is rendered.
+TEST(SpeakerSynth, PinnedSoundsStaySampleForSample) {
+  struct Step {
+    int frames;
+    uint16_t divisor;  // 0 keeps the divisor set before
+    bool connected;
+  };
+  const std::vector<Step> melody = {
+      {300, 2711, true}, {9000, 0, true},     {1500, 18, true},   {7000, 3043, true},
+      {900, 18, true},   {4000, 677, true},   {40, 149, true},    {3000, 0, true},
+      {96000, 18, true}, {5000, 18259, true}, {2000, 0, false},   {7000, 1355, false},
+      {6000, 0, true},   {30, 1, true},       {5000, 4560, true}, {20000, 0, false}};
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    size_t chunk;
+    uint64_t hash;
+  };
+  const std::vector<Case> cases = {
+      {"melody in callbacks of 1024", melody, 1024, 7492112107808928176ull},
+      {"melody frame by frame", melody, 1, 7492112107808928176ull},
+      {"melody in odd chunks", melody, 83, 7492112107808928176ull},
+      {"silence for ten seconds", {{480000, 18, true}}, 1024, 6085363039616375589ull},
+      {"65 Hz for ten seconds", {{480000, 18259, true}}, 4096, 3749428701837515557ull},
+  };
+  for (const Case& c : cases) {
+    SpeakerSynth synth;
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a over the samples' bytes
+    for (const Step& step : c.steps) {
+      if (step.divisor != 0) synth.setDivisor(step.divisor);
+      synth.setConnected(step.connected);
+      std::vector<int16_t> out(static_cast<size_t>(step.frames));
+      for (size_t done = 0; done < out.size(); done += c.chunk)
+        synth.render(std::span(out).subspan(done, std::min(c.chunk, out.size() - done)));
+      for (const int16_t sample : out) {
+        for (const int byte : {sample & 0xFF, (sample >> 8) & 0xFF}) {
+          hash ^= static_cast<uint64_t>(byte);
+          hash *= 1099511628211ull;
+        }
+      }
+    }
+    EXPECT_EQ(hash, c.hash) << c.name;
+  }
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ class CardWindow {
   void redrawSoon();
   // Minimised or unmapped: nothing is converted, scaled or presented until shown again.
   void setHidden(bool hidden);
+  bool hidden() const { return hidden_; }
   // A window made smaller than 640 x 480 (SDL's minimum is only a hint to a window manager,
   // and there may be none) is given that size again. True when it was.
   bool keepMinimumSize();

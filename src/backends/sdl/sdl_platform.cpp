@@ -81,6 +81,10 @@ std::string noWindowSystemReason(bool videoReady) {
 
 // An idle without a deadline still looks at the stop signals this often.
 constexpr int64_t LONGEST_SLEEP_US = 100000;
+// Minimised or unmapped, the snow's passes gather this long and then run back to back: the
+// card wakes twice a second for them instead of 30 times. The tick's call, a stop signal and
+// the display's events (shown again, closed, a key) still end the sleep at once.
+constexpr int64_t HIDDEN_PASS_SLACK_US = 500000;
 constexpr int64_t TERMINAL_SLEEP_US = 10000;
 // SDL's pump also does work of its own on a clock (keeping the screen saver off every 30 s):
 // however quiet the display, it runs this often.
@@ -109,6 +113,7 @@ class SdlPlatform final : public Platform {
   void pumpEvents() override;
   void idle() override { sleepUntil(steadyMicroseconds() + LONGEST_SLEEP_US); }
   void idleUntil(int64_t dueMicroseconds) override { sleepUntil(dueMicroseconds); }
+  int64_t passSlackMicroseconds() override;
   void wakeCardFlow() override;
   bool closeRequested() override { return closeRequested_; }
   bool canWaitForKey() override { return window_ != nullptr || TerminalKeys::available(); }
@@ -130,6 +135,7 @@ class SdlPlatform final : public Platform {
 
  private:
   void sleepUntil(int64_t dueMicroseconds);
+  int64_t longestSleepMicroseconds();
   void waitOnX(int64_t microseconds);
   bool eventsMayWait();
   void handle(const SDL_Event& event);
@@ -191,6 +197,8 @@ SdlPlatform::SdlPlatform(const SdlOptions& options)
     std::fprintf(stderr, "xmascard: no window system: %s\n",
                  noWindowSystemReason(videoReady_).c_str());
   if (videoReady_) wakeEvent_ = SDL_RegisterEvents(1);
+  // A stop signal taken by another thread (the sound's) still ends the card flow's wait.
+  wakeOnStopSignal(wake_.descriptor());
   if (windowSystem_ && std::string_view(SDL_GetCurrentVideoDriver()) == "x11") {
     // A lost display ends the card as a close would, with its trace in place.
     watchX11Faults([this] {
@@ -333,8 +341,7 @@ void SdlPlatform::sleepUntil(int64_t dueMicroseconds) {
     return;
   }
   const int64_t now = steadyMicroseconds();
-  // In the text mode the keys come from the terminal, which no event announces.
-  int64_t wake = std::min(dueMicroseconds, now + (window_ ? LONGEST_SLEEP_US : TERMINAL_SLEEP_US));
+  int64_t wake = std::min(dueMicroseconds, now + longestSleepMicroseconds());
   if (window_) wake = std::min(wake, window_->owedLookMicroseconds());
   if (wake <= now) return;
   if (x11_) {
@@ -349,6 +356,19 @@ void SdlPlatform::sleepUntil(int64_t dueMicroseconds) {
   } else {
     exitOnStopSignal();
   }
+}
+
+// In the text mode the keys come from the terminal, which no event announces. A hidden window
+// on X sleeps through the passes' slack: everything that must end its wait wakes it.
+int64_t SdlPlatform::longestSleepMicroseconds() {
+  if (!window_) return TERMINAL_SLEEP_US;
+  return std::max(LONGEST_SLEEP_US, passSlackMicroseconds());
+}
+
+// Nobody sees a minimised or unmapped window. Only a wait that the tick's call and a stop
+// signal end at once (the one on the X connection) may let the passes gather.
+int64_t SdlPlatform::passSlackMicroseconds() {
+  return window_ && window_->hidden() && wakesOnX_ ? HIDDEN_PASS_SLACK_US : 0;
 }
 
 // SDL's pump reads the connection and asks the server again several times over each time it
@@ -528,6 +548,7 @@ void SdlPlatform::cardEvent(CardEvent event, int value) {
 void SdlPlatform::endProgram(int) {
   if (ended_) return;
   ended_ = true;
+  wakeOnStopSignal(-1);
   ticks_.stop();
   closeWindow();
   terminalKeys_.restore();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backends/sdl/sdl_platform.h"
@@ -279,6 +280,44 @@ TEST_F(SdlWindowTest, AResizeKeepsTheDriverPointAndMovesTheCursorToIt) {
     EXPECT_EQ(shellValue(where, "X") - shellValue(window, "X"), expected.x) << size.width;
     EXPECT_EQ(shellValue(where, "Y") - shellValue(window, "Y"), expected.y) << size.width;
   }
+}
+
+// Nobody sees an unmapped window: the snow's passes may gather (the platform gives them slack)
+// and its sleeps grow long. The tick's call for the next phrase must still end such a sleep at
+// once, and so must the window being shown again, which takes the slack away.
+TEST_F(SdlWindowTest, AHiddenWindowSleepsLongButWakesAtOnce) {
+  using namespace std::chrono;
+  EXPECT_EQ(platform_->passSlackMicroseconds(), 0) << "shown";
+  run("xdotool windowunmap " + window_);
+  const auto hiding = steady_clock::now() + seconds(2);
+  while (platform_->passSlackMicroseconds() == 0 && steady_clock::now() < hiding) platform_->idle();
+  const int64_t slack = platform_->passSlackMicroseconds();
+  ASSERT_GE(slack, 200000) << "no slack while unmapped";
+
+  // Asleep until a pass due now plus its slack, woken by the tick 100 ms in.
+  const auto asleep = steady_clock::now();
+  std::thread tick([this] {
+    std::this_thread::sleep_for(milliseconds(100));
+    platform_->wakeCardFlow();
+  });
+  platform_->idleUntil(platform_->steadyMicroseconds() + slack);
+  const auto woken = duration_cast<milliseconds>(steady_clock::now() - asleep).count();
+  tick.join();
+  std::printf("slack %lld ms; the tick's call ended the sleep after %lld ms\n",
+              static_cast<long long>(slack / 1000), static_cast<long long>(woken));
+  EXPECT_GE(woken, 90);
+  EXPECT_LT(woken, 160);
+
+  // Shown again: the first sleep ends on the window's own news, and the slack is gone.
+  run("xdotool windowmap " + window_);
+  const auto mapped = steady_clock::now();
+  platform_->idleUntil(platform_->steadyMicroseconds() + slack);
+  const auto answered = duration_cast<milliseconds>(steady_clock::now() - mapped).count();
+  EXPECT_LT(answered, slack / 2000) << "ms to answer the map";
+  const auto showing = steady_clock::now() + seconds(2);
+  while (platform_->passSlackMicroseconds() != 0 && steady_clock::now() < showing)
+    platform_->idle();
+  EXPECT_EQ(platform_->passSlackMicroseconds(), 0) << "shown again";
 }
 
 }  // namespace
