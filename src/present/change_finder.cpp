@@ -1,6 +1,7 @@
 #include "present/change_finder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <optional>
 
@@ -16,6 +17,9 @@ constexpr size_t PALETTE_BYTES = 16;
 // Changed plane bytes this close together are one run: a run costs more than the few pixels
 // between.
 constexpr int RUN_GAP_BYTES = 2;
+// Changed pixels this close together are one run, for runs in pixels: a flake's neighbours in
+// the same byte or the next are cheaper sent along than sent apart.
+constexpr int RUN_GAP_PIXELS = 8;
 
 }  // namespace
 
@@ -59,8 +63,10 @@ std::vector<PixelRect> PageChanges::rectangles() const {
   return out;
 }
 
-ChangeFinder::ChangeFinder()
-    : planes_(size_t{PLANE_COUNT} * PLANE_USED_BYTES), argb_(size_t{PAGE_WIDTH} * PAGE_HEIGHT) {}
+ChangeFinder::ChangeFinder(RunUnit unit)
+    : unit_(unit),
+      planes_(size_t{PLANE_COUNT} * PLANE_USED_BYTES),
+      argb_(size_t{PAGE_WIDTH} * PAGE_HEIGHT) {}
 
 const PageChanges& ChangeFinder::take(const DisplayView& view, bool all) {
   all = all || view.damage == nullptr || view.damage->all() || view.planes[0] != shownPlane_ ||
@@ -95,18 +101,21 @@ void ChangeFinder::takeAll(const DisplayView& view) {
   changes_.all();
 }
 
-// The marked bytes that really differ from those last taken, as runs of whole bytes, into the
-// snapshot and through the palette.
+// The marked bytes that really differ from those last taken, into the snapshot and through the
+// palette, as runs of whole bytes or of the changed pixels themselves.
 void ChangeFinder::takeRow(const DisplayView& view, int y) {
   const size_t rowStart = static_cast<size_t>(y) * PLANE_STRIDE;
-  std::optional<ColumnSpan> run;  // in bytes
+  const bool inPixels = unit_ == RunUnit::Pixels;
+  const int gap = inPixels ? RUN_GAP_PIXELS : RUN_GAP_BYTES;
+  std::optional<ColumnSpan> run;  // in bytes or in pixels
   const auto finish = [&] {
     if (!run) return;
-    const int first = run->first * 8;
-    const int count = (run->last - run->first + 1) * 8;
+    const int firstByte = inPixels ? run->first / 8 : run->first;
+    const int lastByte = inPixels ? run->last / 8 : run->last;
     if (!colours_) colours_.emplace(palette_);
-    pagePixelsToArgb(view, *colours_, y * PAGE_WIDTH + first, count, argb_.data());
-    changes_.add(y, {first, first + count - 1});
+    pagePixelsToArgb(view, *colours_, y * PAGE_WIDTH + firstByte * 8,
+                     (lastByte - firstByte + 1) * 8, argb_.data());
+    changes_.add(y, inPixels ? *run : ColumnSpan{firstByte * 8, lastByte * 8 + 7});
     run.reset();
   };
   view.damage->forEachRun(y, [&](int first, int last) {
@@ -119,9 +128,13 @@ void ChangeFinder::takeRow(const DisplayView& view, int y) {
         kept = view.planes[p][at];
       }
       if (differs == 0) continue;
-      if (run && k - run->last > RUN_GAP_BYTES) finish();
-      if (!run) run = ColumnSpan{k, k};
-      run->last = k;
+      // Bit 7 is the byte's leftmost pixel.
+      const ColumnSpan found = inPixels ? ColumnSpan{k * 8 + std::countl_zero(differs),
+                                                     k * 8 + 7 - std::countr_zero(differs)}
+                                        : ColumnSpan{k, k};
+      if (run && found.first - run->last > gap) finish();
+      if (!run) run = ColumnSpan{found.first, found.first};
+      run->last = found.last;
     }
   });
   finish();

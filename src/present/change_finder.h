@@ -52,9 +52,14 @@ class PageChanges {
   int rowsDone_ = 0;
 };
 
+// How finely a take's runs follow the changed pixels. Whole bytes (eight pixels) suit
+// presenters whose cost is per run; a presenter that sends every pixel it names on (the
+// window on X) gains from runs that start and end at the changed pixels themselves.
+enum class RunUnit { Bytes, Pixels };
+
 class ChangeFinder {
  public:
-  ChangeFinder();
+  explicit ChangeFinder(RunUnit unit = RunUnit::Bytes);
 
   // What changed on the page `view` shows since the last take, brought into argb(); the page's
   // damage record is cleared. Everything when `all` is asked, at the first look, after a
@@ -71,6 +76,7 @@ class ChangeFinder {
   void takeAll(const DisplayView& view);
   void takeRow(const DisplayView& view, int row);
 
+  RunUnit unit_;
   PageChanges changes_;
   std::vector<uint8_t> planes_;  // the four planes' used bytes as last taken
   uint8_t palette_[16] = {};

@@ -111,6 +111,15 @@ void addToBands(std::vector<PixelRect>& bands, int y, int x0, int x1) {
   bands.push_back({x0, y, x1 - x0 + 1, 1});
 }
 
+// A written run joins the last one when they overlap or touch.
+void addRun(std::vector<ColumnSpan>& runs, ColumnSpan x) {
+  if (!runs.empty() && x.first <= runs.back().last + 1) {
+    runs.back().last = std::max(runs.back().last, x.last);
+  } else {
+    runs.push_back(x);
+  }
+}
+
 }  // namespace
 
 void SharpScaler::scale(const uint32_t* page, uint32_t* out, int pitch) {
@@ -146,9 +155,9 @@ void SharpScaler::scale(const uint32_t* page, uint32_t* out, int pitch) {
   return x;
 }
 
-std::vector<PixelRect> SharpScaler::scaleChanged(const uint32_t* page, const PageChanges& changes,
-                                                 uint32_t* out, int pitch) {
-  std::vector<PixelRect> bands;
+template <typename Written>
+void SharpScaler::scaleRows(const uint32_t* page, const PageChanges& changes, uint32_t* out,
+                            int pitch, Written written) {
   auto* row = reinterpret_cast<uint8_t*>(out);
   // The row above when it was made from the same single page row: its pixels are this row's.
   const uint32_t* copyFrom = nullptr;
@@ -176,27 +185,58 @@ std::vector<PixelRect> SharpScaler::scaleChanged(const uint32_t* page, const Pag
       copyFrom = nullptr;
       continue;
     }
-    int x0 = INT32_MAX, x1 = -1;
+    rowRuns_.clear();
     if (!blended && copyFrom != nullptr && copiedPageRow == t.a) {
       for (const ColumnSpan* s = begin; s != end; ++s) {
         const ColumnSpan x = outputColumns(*s);
         std::memcpy(dst + x.first, copyFrom + x.first,
                     static_cast<size_t>(x.last - x.first + 1) * sizeof(uint32_t));
-        x0 = std::min(x0, x.first);
-        x1 = std::max(x1, x.last);
+        addRun(rowRuns_, x);
       }
     } else {
-      for (const ColumnSpan* s = begin; s != end; ++s) {
-        const ColumnSpan x = scaleSpan(page, t, *s, dst);
-        x0 = std::min(x0, x.first);
-        x1 = std::max(x1, x.last);
-      }
+      for (const ColumnSpan* s = begin; s != end; ++s)
+        addRun(rowRuns_, scaleSpan(page, t, *s, dst));
     }
     copyFrom = blended ? nullptr : dst;
     copiedPageRow = t.a;
-    addToBands(bands, y, x0, x1);
+    written(y, rowRuns_);
   }
+}
+
+std::vector<PixelRect> SharpScaler::scaleChanged(const uint32_t* page, const PageChanges& changes,
+                                                 uint32_t* out, int pitch) {
+  std::vector<PixelRect> bands;
+  scaleRows(page, changes, out, pitch, [&](int y, const std::vector<ColumnSpan>& runs) {
+    addToBands(bands, y, runs.front().first, runs.back().last);
+  });
   return bands;
+}
+
+const std::vector<PixelRect>& SharpScaler::scaleChangedExactly(const uint32_t* page,
+                                                               const PageChanges& changes,
+                                                               uint32_t* out, int pitch) {
+  exact_.clear();
+  open_.clear();
+  int lastRow = -2;
+  scaleRows(page, changes, out, pitch, [&](int y, const std::vector<ColumnSpan>& runs) {
+    if (y != lastRow + 1) open_.clear();
+    lastRow = y;
+    next_.clear();
+    size_t o = 0;
+    for (const ColumnSpan& r : runs) {
+      while (o < open_.size() && exact_[open_[o]].x < r.first) ++o;
+      if (o < open_.size() && exact_[open_[o]].x == r.first &&
+          exact_[open_[o]].width == r.last - r.first + 1) {
+        ++exact_[open_[o]].height;
+        next_.push_back(open_[o++]);
+        continue;
+      }
+      exact_.push_back({r.first, y, r.last - r.first + 1, 1});
+      next_.push_back(exact_.size() - 1);
+    }
+    std::swap(open_, next_);
+  });
+  return exact_;
 }
 
 }  // namespace xmas

@@ -89,6 +89,35 @@ TEST(ChangeFinder, TakesEverythingFirstThenOnlyTheBytesDrawnSince) {
   EXPECT_TRUE(finder.take(shownView(*s)).empty());
 }
 
+// In pixels the runs start and end at the changed pixels, not at their bytes' edges; changes a
+// few pixels apart (in one byte or the next) stay one run.
+TEST(ChangeFinder, RunsInPixelsHoldOnlyTheChangedPixels) {
+  struct Case {
+    std::vector<std::pair<int, int>> pixels;  // x, y flipped
+    std::vector<ChangedRun> runs;
+  };
+  const std::vector<Case> cases = {
+      {{{0, 0}}, {{0, 0, 0}}},
+      {{{639, 349}}, {{349, 639, 639}}},
+      {{{3, 5}, {4, 5}}, {{5, 3, 4}}},
+      {{{100, 10}, {103, 10}, {110, 10}}, {{10, 100, 110}}},       // 7 apart: joined
+      {{{100, 10}, {110, 10}}, {{10, 100, 100}, {10, 110, 110}}},  // 9 apart: two runs
+      {{{7, 1}, {8, 1}, {300, 1}, {301, 2}}, {{1, 7, 8}, {1, 300, 300}, {2, 301, 301}}},
+  };
+  for (const Case& c : cases) {
+    auto s = noiseSurface(8);
+    ChangeFinder finder(RunUnit::Pixels);
+    finder.take(shownView(*s));
+    for (const auto& [x, y] : c.pixels)
+      setPixel(
+          *s, static_cast<int16_t>(x), static_cast<int16_t>(y),
+          static_cast<int16_t>(getPixel(*s, static_cast<int16_t>(x), static_cast<int16_t>(y)) ^ 9));
+    EXPECT_EQ(runsOf(finder.take(shownView(*s))), c.runs) << c.runs.front().first;
+    EXPECT_EQ(std::vector<uint32_t>(finder.argb(), finder.argb() + PAGE_WIDTH * PAGE_HEIGHT),
+              argbOf(shownView(*s)));
+  }
+}
+
 // Drawn, but no pixel is other than it was: nothing to present, so the window keeps its pace.
 TEST(ChangeFinder, APixelRedrawnInItsOwnColourIsNoChange) {
   auto s = noiseSurface(6);

@@ -123,5 +123,47 @@ TEST(SharpScaler, ScalingTheChangedRunsGivesTheWholePicture) {
   }
 }
 
+// The exact rectangles name the written pixels and no others: scaled into a transparent picture,
+// the pixels made opaque are those the rectangles cover, each once; and what is written gives
+// the whole picture of the changed page.
+TEST(SharpScaler, TheExactRectanglesAreThePixelsWritten) {
+  struct Run {
+    int row, first, last;
+  };
+  const std::vector<Run> runs = {{0, 0, 0},      {0, 639, 639},  {10, 100, 101}, {11, 100, 101},
+                                 {12, 300, 300}, {12, 310, 312}, {13, 305, 305}, {200, 0, 639},
+                                 {348, 5, 5},    {349, 6, 6}};
+  for (const PixelSize size : {PixelSize{1280, 960}, PixelSize{1000, 750}, PixelSize{640, 480}}) {
+    SharpScaler scaler;
+    scaler.resize(size);
+    const std::vector<uint32_t> before = noisePage(4);
+    std::vector<uint32_t> after = before;
+    PageChanges changes;
+    for (const Run& r : runs) {
+      for (int x = r.first; x <= r.last; ++x)
+        after[static_cast<size_t>(r.row * PAGE_WIDTH + x)] = WHITE;
+      changes.add(r.row, {r.first, r.last});
+    }
+    const int pitch = size.width * 4;
+    std::vector<uint32_t> probe(static_cast<size_t>(size.width) * size.height, 0);
+    const std::vector<PixelRect> rects =
+        scaler.scaleChangedExactly(after.data(), changes, probe.data(), pitch);
+    std::vector<int> covered(probe.size(), 0);
+    for (const PixelRect& r : rects)
+      for (int y = r.y; y < r.y + r.height; ++y)
+        for (int x = r.x; x < r.x + r.width; ++x)
+          ++covered[static_cast<size_t>(y * size.width + x)];
+    size_t wrong = 0;
+    for (size_t i = 0; i < probe.size(); ++i)
+      wrong += covered[i] != ((probe[i] >> 24) != 0 ? 1 : 0);
+    EXPECT_EQ(wrong, 0u) << size.width;
+    EXPECT_LT(rects.size(), 40u) << "runs repeated down the rows are one rectangle";
+
+    std::vector<uint32_t> out = scaled(scaler, before);
+    scaler.scaleChangedExactly(after.data(), changes, out.data(), pitch);
+    EXPECT_EQ(out, scaled(scaler, after)) << size.width;
+  }
+}
+
 }  // namespace
 }  // namespace xmas

@@ -85,9 +85,10 @@ CardWindow::CardWindow(bool fullscreen) {
   if (renderer_) {
     createGpuTextures();
   } else {
+    x11_ = X11Picture::of(window_);
     // The window's own surface in memory, not a texture of yet another renderer.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (!SDL_GetWindowSurface(window_)) failSdl("cannot draw in the window");
+    if (!x11_ && !SDL_GetWindowSurface(window_)) failSdl("cannot draw in the window");
   }
   framePeriod_ = framePeriodOf(window_);
   SDL_StartTextInput();
@@ -103,6 +104,7 @@ void CardWindow::createGpuTextures() {
 }
 
 CardWindow::~CardWindow() {
+  x11_.reset();
   if (prescaled_) SDL_DestroyTexture(prescaled_);
   if (page_) SDL_DestroyTexture(page_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -169,6 +171,8 @@ void CardWindow::presentIfDue() {
   nextPresent_ = now + framePeriod_;
   if (renderer_) {
     drawOnGpu();
+  } else if (x11_) {
+    drawOnX();
   } else {
     drawOnCpu();
   }
@@ -209,6 +213,30 @@ void CardWindow::drawOnCpu() {
     updated_.push_back({picture.x + b.x, picture.y + b.y, b.width, b.height});
   if (!updated_.empty())
     SDL_UpdateWindowSurfaceRects(window_, updated_.data(), static_cast<int>(updated_.size()));
+}
+
+void CardWindow::drawOnX() {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  const bool fresh = x11_->resize({w, h});  // black where the picture does not reach
+  const PixelRect picture = letterbox(w, h);
+  const bool whole =
+      redraw_ || fresh || !(scaler_.size() == PixelSize{picture.width, picture.height});
+  scaler_.resize({picture.width, picture.height});
+  uint32_t* origin =
+      x11_->pixels() + static_cast<size_t>(picture.y) * static_cast<size_t>(w) + picture.x;
+  if (whole) {
+    scaler_.scaleChanged(changes_.argb(), everything_, origin, x11_->pitch());
+    const PixelRect window{0, 0, w, h};
+    x11_->send(&window, 1);
+    return;
+  }
+  const std::vector<PixelRect>& written =
+      scaler_.scaleChangedExactly(changes_.argb(), changes_.changes(), origin, x11_->pitch());
+  sent_.clear();
+  for (const PixelRect& r : written)
+    sent_.push_back({picture.x + r.x, picture.y + r.y, r.width, r.height});
+  x11_->send(sent_.data(), sent_.size());
 }
 
 void CardWindow::ensurePrescaleTarget(PixelSize factors) {
