@@ -63,6 +63,40 @@ std::vector<PixelRect> PageChanges::rectangles() const {
   return out;
 }
 
+namespace {
+
+// How many of the rectangles made last a new one may be joined with: they start on the rows
+// just above it, where a flake's other half is.
+constexpr size_t JOIN_REACH = 8;
+
+int64_t area(const PixelRect& r) {
+  return int64_t{r.width} * r.height;
+}
+
+PixelRect boundingBox(const PixelRect& a, const PixelRect& b) {
+  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  const int x1 = std::max(a.x + a.width, b.x + b.width);
+  const int y1 = std::max(a.y + a.height, b.y + b.height);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace
+
+void PageChanges::blocks(int slack, std::vector<PixelRect>& out) const {
+  out.clear();
+  for (const PixelRect& r : rectangles()) {
+    bool joined = false;
+    for (size_t k = out.size(); k > 0 && out.size() - k < JOIN_REACH && !joined; --k) {
+      PixelRect& other = out[k - 1];
+      const PixelRect box = boundingBox(other, r);
+      if (area(box) - area(other) - area(r) > slack) continue;
+      other = box;
+      joined = true;
+    }
+    if (!joined) out.push_back(r);
+  }
+}
+
 ChangeFinder::ChangeFinder(RunUnit unit)
     : unit_(unit),
       planes_(size_t{PLANE_COUNT} * PLANE_USED_BYTES),

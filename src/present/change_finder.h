@@ -42,6 +42,10 @@ class PageChanges {
   // The runs as rectangles in page pixels: a run repeated on the rows below it, columns alike,
   // is one taller rectangle. Ordered by their first row.
   std::vector<PixelRect> rectangles() const;
+  // The rectangles, each joined with one that starts a few rows above it when their bounding
+  // box covers at most `slack` pixels that neither covers: a flake's erasure and its new place
+  // become one piece. For a presenter that pays for every piece it hands on.
+  void blocks(int slack, std::vector<PixelRect>& out) const;
 
  private:
   std::size_t start(int row) const {

@@ -60,6 +60,15 @@ void SharpScaler::resize(PixelSize picture) {
     if (t.weight != 0) reach(t.b, x);
   }
   rows_ = taps(picture.height, PAGE_HEIGHT, factors.height);
+  rowsOf_.assign(PAGE_HEIGHT, Range{picture.height, -1});
+  for (int y = 0; y < picture.height; ++y) {
+    const Tap& t = rows_[static_cast<size_t>(y)];
+    for (const int r : {t.a, t.weight != 0 ? t.b : t.a}) {
+      Range& reached = rowsOf_[static_cast<size_t>(r)];
+      reached.first = std::min(reached.first, y);
+      reached.last = std::max(reached.last, y);
+    }
+  }
   mixedRow_.assign(PAGE_WIDTH, 0);
 }
 
@@ -111,15 +120,6 @@ void addToBands(std::vector<PixelRect>& bands, int y, int x0, int x1) {
   bands.push_back({x0, y, x1 - x0 + 1, 1});
 }
 
-// A written run joins the last one when they overlap or touch.
-void addRun(std::vector<ColumnSpan>& runs, ColumnSpan x) {
-  if (!runs.empty() && x.first <= runs.back().last + 1) {
-    runs.back().last = std::max(runs.back().last, x.last);
-  } else {
-    runs.push_back(x);
-  }
-}
-
 }  // namespace
 
 void SharpScaler::scale(const uint32_t* page, uint32_t* out, int pitch) {
@@ -155,9 +155,9 @@ void SharpScaler::scale(const uint32_t* page, uint32_t* out, int pitch) {
   return x;
 }
 
-template <typename Written>
-void SharpScaler::scaleRows(const uint32_t* page, const PageChanges& changes, uint32_t* out,
-                            int pitch, Written written) {
+std::vector<PixelRect> SharpScaler::scaleChanged(const uint32_t* page, const PageChanges& changes,
+                                                 uint32_t* out, int pitch) {
+  std::vector<PixelRect> bands;
   auto* row = reinterpret_cast<uint8_t*>(out);
   // The row above when it was made from the same single page row: its pixels are this row's.
   const uint32_t* copyFrom = nullptr;
@@ -185,58 +185,58 @@ void SharpScaler::scaleRows(const uint32_t* page, const PageChanges& changes, ui
       copyFrom = nullptr;
       continue;
     }
-    rowRuns_.clear();
+    int x0 = INT32_MAX, x1 = -1;
     if (!blended && copyFrom != nullptr && copiedPageRow == t.a) {
       for (const ColumnSpan* s = begin; s != end; ++s) {
         const ColumnSpan x = outputColumns(*s);
         std::memcpy(dst + x.first, copyFrom + x.first,
                     static_cast<size_t>(x.last - x.first + 1) * sizeof(uint32_t));
-        addRun(rowRuns_, x);
+        x0 = std::min(x0, x.first);
+        x1 = std::max(x1, x.last);
       }
     } else {
-      for (const ColumnSpan* s = begin; s != end; ++s)
-        addRun(rowRuns_, scaleSpan(page, t, *s, dst));
+      for (const ColumnSpan* s = begin; s != end; ++s) {
+        const ColumnSpan x = scaleSpan(page, t, *s, dst);
+        x0 = std::min(x0, x.first);
+        x1 = std::max(x1, x.last);
+      }
     }
     copyFrom = blended ? nullptr : dst;
     copiedPageRow = t.a;
-    written(y, rowRuns_);
+    addToBands(bands, y, x0, x1);
   }
-}
-
-std::vector<PixelRect> SharpScaler::scaleChanged(const uint32_t* page, const PageChanges& changes,
-                                                 uint32_t* out, int pitch) {
-  std::vector<PixelRect> bands;
-  scaleRows(page, changes, out, pitch, [&](int y, const std::vector<ColumnSpan>& runs) {
-    addToBands(bands, y, runs.front().first, runs.back().last);
-  });
   return bands;
 }
 
-const std::vector<PixelRect>& SharpScaler::scaleChangedExactly(const uint32_t* page,
-                                                               const PageChanges& changes,
-                                                               uint32_t* out, int pitch) {
-  exact_.clear();
-  open_.clear();
-  int lastRow = -2;
-  scaleRows(page, changes, out, pitch, [&](int y, const std::vector<ColumnSpan>& runs) {
-    if (y != lastRow + 1) open_.clear();
-    lastRow = y;
-    next_.clear();
-    size_t o = 0;
-    for (const ColumnSpan& r : runs) {
-      while (o < open_.size() && exact_[open_[o]].x < r.first) ++o;
-      if (o < open_.size() && exact_[open_[o]].x == r.first &&
-          exact_[open_[o]].width == r.last - r.first + 1) {
-        ++exact_[open_[o]].height;
-        next_.push_back(open_[o++]);
-        continue;
-      }
-      exact_.push_back({r.first, y, r.last - r.first + 1, 1});
-      next_.push_back(exact_.size() - 1);
+PixelRect SharpScaler::blockReach(PixelRect block) const {
+  if (block.width <= 0 || block.height <= 0) return {};
+  const ColumnSpan x = outputColumns({block.x, block.x + block.width - 1});
+  int y0 = INT_MAX, y1 = -1;
+  for (int r = block.y; r < block.y + block.height; ++r) {
+    y0 = std::min(y0, rowsOf_[static_cast<size_t>(r)].first);
+    y1 = std::max(y1, rowsOf_[static_cast<size_t>(r)].last);
+  }
+  if (y0 > y1) return {};
+  return {x.first, y0, x.last - x.first + 1, y1 - y0 + 1};
+}
+
+void SharpScaler::scaleBlock(const uint32_t* page, PixelRect block, uint32_t* top, int pitch) {
+  const PixelRect reach = blockReach(block);
+  const ColumnSpan span{block.x, block.x + block.width - 1};
+  auto* row = reinterpret_cast<uint8_t*>(top);
+  const uint32_t* copyFrom = nullptr;  // the row above, when made from the same single page row
+  for (int y = reach.y; y < reach.y + reach.height; ++y, row += pitch) {
+    const Tap& t = rows_[static_cast<size_t>(y)];
+    auto* dst = reinterpret_cast<uint32_t*>(row);
+    const bool single = t.weight == 0 || t.a == t.b;
+    if (single && copyFrom != nullptr && rows_[static_cast<size_t>(y - 1)].a == t.a) {
+      std::memcpy(dst + reach.x, copyFrom + reach.x,
+                  static_cast<size_t>(reach.width) * sizeof(uint32_t));
+    } else {
+      scaleSpan(page, t, span, dst);
     }
-    std::swap(open_, next_);
-  });
-  return exact_;
+    copyFrom = single ? dst : nullptr;
+  }
 }
 
 }  // namespace xmas

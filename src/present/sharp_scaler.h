@@ -25,12 +25,13 @@ class SharpScaler {
   // of output rows written, in picture coordinates, consecutive rows merged.
   std::vector<PixelRect> scaleChanged(const uint32_t* page, const PageChanges& changes,
                                       uint32_t* out, int pitch);
-  // The same, returning exactly the output pixels written, as rectangles in picture
-  // coordinates: a run of columns repeated on the rows below it is one taller rectangle. For a
-  // presenter that pays for every pixel it hands on. Valid until the next call.
-  const std::vector<PixelRect>& scaleChangedExactly(const uint32_t* page,
-                                                    const PageChanges& changes, uint32_t* out,
-                                                    int pitch);
+  // The output pixels (picture coordinates) that the page pixels `block` reach; empty when
+  // none.
+  PixelRect blockReach(PixelRect block) const;
+  // Those pixels made from the page, the top one of them into the row at `top` (the row's
+  // column 0) and the next rows `pitch` bytes apart: where they go need not be where they are
+  // shown. Blocks may overlap, as each pixel is made whole from the page.
+  void scaleBlock(const uint32_t* page, PixelRect block, uint32_t* top, int pitch);
 
  private:
   // Where an output column or row takes its colour: page positions a and b (equal inside a
@@ -48,11 +49,6 @@ class SharpScaler {
   ColumnSpan outputColumns(ColumnSpan span) const;
   // Returns the output columns written.
   ColumnSpan scaleSpan(const uint32_t* page, const Tap& row, ColumnSpan span, uint32_t* out);
-  // Scales what the changes reach, calling written(y, runs) with each output row's written
-  // columns, ordered and disjoint.
-  template <typename Written>
-  void scaleRows(const uint32_t* page, const PageChanges& changes, uint32_t* out, int pitch,
-                 Written written);
 
   PixelSize size_{};
   // Per output column: the left page column and the right one's weight (the right one is the
@@ -64,11 +60,9 @@ class SharpScaler {
   using Range = ColumnSpan;
   std::vector<Range> columnsOf_;  // per page column, the output columns it reaches
   PageChanges all_;
-  std::vector<ColumnSpan> merged_;   // the runs of a blended row's two page rows
-  std::vector<uint32_t> mixedRow_;   // two page rows mixed, at the page's width
-  std::vector<ColumnSpan> rowRuns_;  // one output row's written columns
-  std::vector<PixelRect> exact_;     // scaleChangedExactly's answer
-  std::vector<size_t> open_, next_;  // its rectangles that reach the row above
+  std::vector<ColumnSpan> merged_;  // the runs of a blended row's two page rows
+  std::vector<uint32_t> mixedRow_;  // two page rows mixed, at the page's width
+  std::vector<Range> rowsOf_;       // per page row, the output rows it reaches
 };
 
 }  // namespace xmas

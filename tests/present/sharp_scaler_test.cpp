@@ -123,45 +123,50 @@ TEST(SharpScaler, ScalingTheChangedRunsGivesTheWholePicture) {
   }
 }
 
-// The exact rectangles name the written pixels and no others: scaled into a transparent picture,
-// the pixels made opaque are those the rectangles cover, each once; and what is written gives
-// the whole picture of the changed page.
-TEST(SharpScaler, TheExactRectanglesAreThePixelsWritten) {
-  struct Run {
-    int row, first, last;
-  };
-  const std::vector<Run> runs = {{0, 0, 0},      {0, 639, 639},  {10, 100, 101}, {11, 100, 101},
-                                 {12, 300, 300}, {12, 310, 312}, {13, 305, 305}, {200, 0, 639},
-                                 {348, 5, 5},    {349, 6, 6}};
+// A block's reach names the pixels it writes and no others: scaled into a transparent picture,
+// the pixels made opaque are those of the reach. Written elsewhere (a row pointer of another
+// picture), the same pixels land there. And the blocks of a change give the whole picture of
+// the changed page.
+TEST(SharpScaler, ABlockWritesExactlyItsReachWhereverItIsPut) {
+  const std::vector<PixelRect> blocks = {{0, 0, 1, 1},     {639, 0, 1, 2},   {100, 10, 2, 2},
+                                         {300, 12, 13, 2}, {0, 200, 640, 1}, {5, 347, 2, 3}};
   for (const PixelSize size : {PixelSize{1280, 960}, PixelSize{1000, 750}, PixelSize{640, 480}}) {
     SharpScaler scaler;
     scaler.resize(size);
     const std::vector<uint32_t> before = noisePage(4);
     std::vector<uint32_t> after = before;
-    PageChanges changes;
-    for (const Run& r : runs) {
-      for (int x = r.first; x <= r.last; ++x)
-        after[static_cast<size_t>(r.row * PAGE_WIDTH + x)] = WHITE;
-      changes.add(r.row, {r.first, r.last});
-    }
+    for (const PixelRect& b : blocks)
+      for (int y = b.y; y < b.y + b.height; ++y)
+        for (int x = b.x; x < b.x + b.width; ++x)
+          after[static_cast<size_t>(y * PAGE_WIDTH + x)] = WHITE;
     const int pitch = size.width * 4;
-    std::vector<uint32_t> probe(static_cast<size_t>(size.width) * size.height, 0);
-    const std::vector<PixelRect> rects =
-        scaler.scaleChangedExactly(after.data(), changes, probe.data(), pitch);
-    std::vector<int> covered(probe.size(), 0);
-    for (const PixelRect& r : rects)
-      for (int y = r.y; y < r.y + r.height; ++y)
-        for (int x = r.x; x < r.x + r.width; ++x)
-          ++covered[static_cast<size_t>(y * size.width + x)];
-    size_t wrong = 0;
-    for (size_t i = 0; i < probe.size(); ++i)
-      wrong += covered[i] != ((probe[i] >> 24) != 0 ? 1 : 0);
-    EXPECT_EQ(wrong, 0u) << size.width;
-    EXPECT_LT(rects.size(), 40u) << "runs repeated down the rows are one rectangle";
-
+    const std::vector<uint32_t> wanted = scaled(scaler, after);
     std::vector<uint32_t> out = scaled(scaler, before);
-    scaler.scaleChangedExactly(after.data(), changes, out.data(), pitch);
-    EXPECT_EQ(out, scaled(scaler, after)) << size.width;
+    for (const PixelRect& b : blocks) {
+      const PixelRect reach = scaler.blockReach(b);
+      std::vector<uint32_t> probe(static_cast<size_t>(size.width) * size.height, 0);
+      scaler.scaleBlock(after.data(), b, probe.data() + reach.y * size.width, pitch);
+      size_t wrong = 0;
+      for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+          const bool inside = x >= reach.x && x < reach.x + reach.width && y >= reach.y &&
+                              y < reach.y + reach.height;
+          const uint32_t p = probe[static_cast<size_t>(y * size.width + x)];
+          wrong += inside ? p != wanted[static_cast<size_t>(y * size.width + x)] : p != 0;
+        }
+      EXPECT_EQ(wrong, 0u) << size.width << " block at " << b.x << "," << b.y;
+
+      // Put at row 0 of a small picture: the same pixels, moved up.
+      std::vector<uint32_t> moved(static_cast<size_t>(size.width) * reach.height, 0);
+      scaler.scaleBlock(after.data(), b, moved.data(), pitch);
+      for (int y = 0; y < reach.height; ++y)
+        for (int x = reach.x; x < reach.x + reach.width; ++x)
+          wrong += moved[static_cast<size_t>(y * size.width + x)] !=
+                   wanted[static_cast<size_t>((reach.y + y) * size.width + x)];
+      EXPECT_EQ(wrong, 0u) << size.width << " block moved, at " << b.x << "," << b.y;
+      scaler.scaleBlock(after.data(), b, out.data() + reach.y * size.width, pitch);
+    }
+    EXPECT_EQ(out, wanted) << size.width;
   }
 }
 

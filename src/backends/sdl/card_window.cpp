@@ -55,6 +55,10 @@ PixelSize startingSize() {
   return chooseWindowSize(usable.w, usable.h);
 }
 
+// Page pixels a block sent to X may carry beyond the changed ones: each block is a request of
+// its own, which costs about as much as sending a few dozen pixels more.
+constexpr int BLOCK_SLACK = 16;
+
 bool isXrgb32(Uint32 format) {
   return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
 }
@@ -218,25 +222,37 @@ void CardWindow::drawOnCpu() {
 void CardWindow::drawOnX() {
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
-  const bool fresh = x11_->resize({w, h});  // black where the picture does not reach
+  const bool fresh = !(x11_->size() == PixelSize{w, h});
+  if (!x11_->resize({w, h})) {  // no shared memory for this size: SDL's surface instead
+    x11_.reset();
+    drawOnCpu();
+    return;
+  }
   const PixelRect picture = letterbox(w, h);
   const bool whole =
       redraw_ || fresh || !(scaler_.size() == PixelSize{picture.width, picture.height});
   scaler_.resize({picture.width, picture.height});
-  uint32_t* origin =
-      x11_->pixels() + static_cast<size_t>(picture.y) * static_cast<size_t>(w) + picture.x;
   if (whole) {
-    scaler_.scaleChanged(changes_.argb(), everything_, origin, x11_->pitch());
-    const PixelRect window{0, 0, w, h};
-    x11_->send(&window, 1);
+    uint32_t* pixels = x11_->wholePicture();
+    if (picture.width != w || picture.height != h)
+      std::fill_n(pixels, static_cast<size_t>(w) * static_cast<size_t>(h), 0u);  // black
+    scaler_.scaleChanged(
+        changes_.argb(), everything_,
+        pixels + static_cast<size_t>(picture.y) * static_cast<size_t>(w) + picture.x,
+        x11_->pitch());
+    x11_->sendWhole();
     return;
   }
-  const std::vector<PixelRect>& written =
-      scaler_.scaleChangedExactly(changes_.argb(), changes_.changes(), origin, x11_->pitch());
-  sent_.clear();
-  for (const PixelRect& r : written)
-    sent_.push_back({picture.x + r.x, picture.y + r.y, r.width, r.height});
-  x11_->send(sent_.data(), sent_.size());
+  changes_.changes().blocks(BLOCK_SLACK, blocks_);
+  for (const PixelRect& block : blocks_) {
+    const PixelRect r = scaler_.blockReach(block);
+    if (r.width <= 0) continue;
+    const PixelRect inWindow{picture.x + r.x, picture.y + r.y, r.width, r.height};
+    uint32_t* top = x11_->placePiece(inWindow);
+    scaler_.scaleBlock(changes_.argb(), block, top + picture.x, x11_->pitch());
+    x11_->sendPiece(inWindow);
+  }
+  x11_->flush();
 }
 
 void CardWindow::ensurePrescaleTarget(PixelSize factors) {

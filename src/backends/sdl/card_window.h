@@ -7,7 +7,7 @@
 // renderer, or OpenGL on a software rasteriser such as llvmpipe under Xvfb) SharpScaler makes
 // the same picture in one pass straight into the window's surface: SDL's software filtering
 // and blits cost several times as much. On X the CPU draws into a picture of its own instead
-// (X11Picture) and sends only what changed, to the pixel.
+// (X11Picture) and sends only the pieces that changed.
 //
 // It presents at most once a display frame, and only when the card has drawn something new
 // (the change finder) or the palette changed since it last presented.
@@ -74,7 +74,7 @@ class CardWindow {
   std::vector<uint32_t> scaled_;           // the CPU's picture, when the surface is not 32-bit RGB
   SDL_Surface* drawnSurface_ = nullptr;    // a new surface is drawn whole
   std::unique_ptr<X11Picture> x11_;        // the CPU's picture on X, instead of the surface
-  std::vector<PixelRect> sent_;            // its rectangles of one present, in window pixels
+  std::vector<PixelRect> blocks_;          // the changes in page pixels, for one present
   ChangeFinder changes_{RunUnit::Pixels};  // what the card drew since the last present
   PageChanges everything_;
   std::vector<SDL_Rect> updated_;

@@ -1,13 +1,16 @@
 #include "backends/sdl/x11_picture.h"
 
 #include <SDL_syswm.h>
-#include <sys/mman.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
-#include <new>
+#include <algorithm>
+#include <utility>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #endif
 
 namespace xmas {
@@ -15,10 +18,6 @@ namespace xmas {
 #if defined(SDL_VIDEO_DRIVER_X11)
 
 namespace {
-
-// Transparent huge pages come in this size on x86-64; the picture is mapped in whole ones so
-// that the system can back all of it with them.
-constexpr size_t HUGE_PAGE = size_t{2} << 20;
 
 // The card's pixels are 0xFFRRGGBB words in the processor's order, which this server must read
 // as they are: 32 bits a pixel, the same byte order, red, green and blue where the card has them.
@@ -38,6 +37,14 @@ bool takesCardPixels(Display* display, const XWindowAttributes& window) {
   return found;
 }
 
+// Shared memory reaches only a server on this machine: a remote one refuses the segment, which
+// shows only as an error; it is caught here, around the one request that may fail so.
+bool attachRefused = false;
+int noteAttachError(Display*, XErrorEvent*) {
+  attachRefused = true;
+  return 0;
+}
+
 }  // namespace
 
 struct X11Picture::Link {
@@ -47,6 +54,8 @@ struct X11Picture::Link {
   int depth = 0;
   GC gc = nullptr;
   XImage* image = nullptr;
+  XShmSegmentInfo segment{};
+  bool attached = false;
 };
 
 std::unique_ptr<X11Picture> X11Picture::of(SDL_Window* window) {
@@ -56,7 +65,8 @@ std::unique_ptr<X11Picture> X11Picture::of(SDL_Window* window) {
     return nullptr;
   Display* display = info.info.x11.display;
   XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(display, info.info.x11.window, &attributes) ||
+  if (!XShmQueryExtension(display) ||
+      !XGetWindowAttributes(display, info.info.x11.window, &attributes) ||
       !takesCardPixels(display, attributes))
     return nullptr;
   auto link = std::make_unique<Link>();
@@ -66,7 +76,9 @@ std::unique_ptr<X11Picture> X11Picture::of(SDL_Window* window) {
   link->depth = attributes.depth;
   link->gc = XCreateGC(display, link->window, 0, nullptr);
   if (link->gc == nullptr) return nullptr;
-  return std::unique_ptr<X11Picture>(new X11Picture(std::move(link)));
+  std::unique_ptr<X11Picture> picture(new X11Picture(std::move(link)));
+  if (!picture->resize({attributes.width, attributes.height})) return nullptr;
+  return picture;
 }
 
 X11Picture::X11Picture(std::unique_ptr<Link> link) : link_(std::move(link)) {}
@@ -77,58 +89,117 @@ X11Picture::~X11Picture() {
 }
 
 void X11Picture::release() {
-  if (link_->image != nullptr) {
-    link_->image->data = nullptr;  // the pixels are ours, not Xlib's to free
-    XDestroyImage(link_->image);
-    link_->image = nullptr;
+  Link& l = *link_;
+  if (l.attached) {
+    waitForServer();
+    XShmDetach(l.display, &l.segment);
+    l.attached = false;
   }
-  if (pixels_ != nullptr) munmap(pixels_, mapped_);
+  if (l.image != nullptr) {
+    l.image->data = nullptr;  // the segment is ours to let go, not Xlib's to free
+    XDestroyImage(l.image);
+    l.image = nullptr;
+  }
+  if (l.segment.shmaddr != nullptr) shmdt(l.segment.shmaddr);
+  l.segment = {};
   pixels_ = nullptr;
-  mapped_ = 0;
   size_ = {};
+  sentSinceWait_ = false;
 }
 
 bool X11Picture::resize(PixelSize size) {
-  if (size == size_ && pixels_ != nullptr) return false;
+  if (size == size_ && pixels_ != nullptr) return true;
   release();
-  if (size.width <= 0 || size.height <= 0) return true;
-  const size_t bytes =
-      size_t{4} * static_cast<size_t>(size.width) * static_cast<size_t>(size.height);
-  // Mapped a huge page larger, so that the picture can start on a huge page's boundary.
-  const size_t rounded = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-  void* mapped = mmap(nullptr, rounded + HUGE_PAGE, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) throw std::bad_alloc();
-  auto* start = static_cast<uint8_t*>(mapped);
-  auto* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(start) + HUGE_PAGE - 1) /
-                                             HUGE_PAGE * HUGE_PAGE);
-  if (aligned != start) munmap(start, static_cast<size_t>(aligned - start));
-  const size_t tail = static_cast<size_t>(start + rounded + HUGE_PAGE - (aligned + rounded));
-  if (tail != 0) munmap(aligned + rounded, tail);
-  // Only a hint: without huge pages the picture works the same, only slower.
-  madvise(aligned, rounded, MADV_HUGEPAGE);
-  pixels_ = reinterpret_cast<uint32_t*>(aligned);
-  mapped_ = rounded;
-  size_ = size;
-  link_->image =
-      XCreateImage(link_->display, link_->visual, static_cast<unsigned>(link_->depth), ZPixmap, 0,
-                   reinterpret_cast<char*>(pixels_), static_cast<unsigned>(size.width),
-                   static_cast<unsigned>(size.height), 32, pitch());
-  if (link_->image == nullptr) {
+  if (size.width <= 0 || size.height <= 0) return false;
+  Link& l = *link_;
+  l.image = XShmCreateImage(l.display, l.visual, static_cast<unsigned>(l.depth), ZPixmap, nullptr,
+                            &l.segment, static_cast<unsigned>(size.width),
+                            static_cast<unsigned>(size.height));
+  if (l.image == nullptr || l.image->bytes_per_line != size.width * 4) {
     release();
-    throw std::bad_alloc();
+    return false;
   }
+  const size_t bytes =
+      static_cast<size_t>(l.image->bytes_per_line) * static_cast<size_t>(size.height);
+  l.segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (l.segment.shmid < 0) {
+    release();
+    return false;
+  }
+  void* at = shmat(l.segment.shmid, nullptr, 0);
+  if (at == reinterpret_cast<void*>(-1)) {
+    shmctl(l.segment.shmid, IPC_RMID, nullptr);
+    release();
+    return false;
+  }
+  l.segment.shmaddr = l.image->data = static_cast<char*>(at);
+  l.segment.readOnly = False;
+  attachRefused = false;
+  XErrorHandler before = XSetErrorHandler(noteAttachError);
+  const bool sent = XShmAttach(l.display, &l.segment) != 0;
+  XSync(l.display, False);
+  XSetErrorHandler(before);
+  // Gone as soon as both sides let go, whatever becomes of the card.
+  shmctl(l.segment.shmid, IPC_RMID, nullptr);
+  if (!sent || attachRefused) {
+    release();
+    return false;
+  }
+  l.attached = true;
+  pixels_ = reinterpret_cast<uint32_t*>(at);
+  size_ = size;
+  bandWidth_ = std::max(
+      64, (size.width + static_cast<int>(bandTop_.size()) - 1) / static_cast<int>(bandTop_.size()));
+  bandTop_.fill(size.height);  // the first piece starts a lap
   return true;
 }
 
-void X11Picture::send(const PixelRect* rectangles, size_t count) {
-  if (link_->image == nullptr) return;
-  for (size_t i = 0; i < count; ++i) {
-    const PixelRect& r = rectangles[i];
-    XPutImage(link_->display, link_->window, link_->gc, link_->image, r.x, r.y, r.x, r.y,
-              static_cast<unsigned>(r.width), static_cast<unsigned>(r.height));
+uint32_t* X11Picture::wholePicture() {
+  waitForServer();
+  return pixels_;
+}
+
+void X11Picture::sendWhole() {
+  XShmPutImage(link_->display, link_->window, link_->gc, link_->image, 0, 0, 0, 0,
+               static_cast<unsigned>(size_.width), static_cast<unsigned>(size_.height), False);
+  lastSent_ = NextRequest(link_->display) - 1;
+  sentSinceWait_ = true;
+  bandTop_.fill(size_.height);  // every row is the server's until it has read them
+  flush();
+}
+
+uint32_t* X11Picture::placePiece(PixelRect rect) {
+  const size_t first = static_cast<size_t>(rect.x / bandWidth_);
+  const size_t last = static_cast<size_t>((rect.x + rect.width - 1) / bandWidth_);
+  int top = *std::max_element(bandTop_.begin() + first, bandTop_.begin() + last + 1);
+  if (top + rect.height > size_.height) {
+    // Round to rows sent before: they are free once the server has read them.
+    waitForServer();
+    bandTop_.fill(0);
+    top = 0;
   }
+  std::fill(bandTop_.begin() + first, bandTop_.begin() + last + 1, top + rect.height);
+  placedRow_ = top;
+  return pixels_ + static_cast<size_t>(top) * static_cast<size_t>(size_.width);
+}
+
+void X11Picture::sendPiece(PixelRect rect) {
+  XShmPutImage(link_->display, link_->window, link_->gc, link_->image, rect.x, placedRow_, rect.x,
+               rect.y, static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height),
+               False);
+  lastSent_ = NextRequest(link_->display) - 1;
+  sentSinceWait_ = true;
+}
+
+void X11Picture::flush() {
   XFlush(link_->display);
+}
+
+void X11Picture::waitForServer() {
+  if (!sentSinceWait_) return;
+  // Any reply or event since tells how far the server has read; otherwise one round trip.
+  if (XLastKnownRequestProcessed(link_->display) < lastSent_) XSync(link_->display, False);
+  sentSinceWait_ = false;
 }
 
 #else
@@ -141,9 +212,18 @@ X11Picture::X11Picture(std::unique_ptr<Link> link) : link_(std::move(link)) {}
 X11Picture::~X11Picture() = default;
 void X11Picture::release() {}
 bool X11Picture::resize(PixelSize) {
-  return true;
+  return false;
 }
-void X11Picture::send(const PixelRect*, size_t) {}
+uint32_t* X11Picture::wholePicture() {
+  return nullptr;
+}
+void X11Picture::sendWhole() {}
+uint32_t* X11Picture::placePiece(PixelRect) {
+  return nullptr;
+}
+void X11Picture::sendPiece(PixelRect) {}
+void X11Picture::flush() {}
+void X11Picture::waitForServer() {}
 
 #endif
 

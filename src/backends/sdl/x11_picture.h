@@ -1,18 +1,19 @@
 #pragma once
-// The window's picture on X as an image the card owns, sent to the window a rectangle at a time.
+// The window's picture on X, handed over through shared memory the card manages itself.
 //
-// SDL's window surface on X is shared memory in small pages, handed over with a wait for the
-// server after every present: the snow's few thousand scattered pixels then cost a page-table
-// miss each, and a second wake-up per pass. This picture lives in private memory in huge pages
-// where the system grants them, and only the changed rectangles are written down the
-// connection, with nothing waited for.
+// SDL's window surface is the whole picture in shared memory, and SDL waits for the server
+// after every present: the snow's few thousand scattered rows then cost a page-table miss
+// each, and the wait a second wake-up per pass. Here the changed pieces of a pass are packed
+// together into the next free rows of a shared image, each sent on to its place in the window,
+// and nothing is waited for: the rows are a ring, and only when it comes round to rows the
+// server may still be reading does the card wait for it, about once a second.
 //
-// Only for a window on X with a 32-bit xRGB visual in the card's byte order; otherwise none is
-// made and SDL's surface stays.
+// Only for a window on X on this machine's server with the MIT-SHM extension and a 32-bit xRGB
+// visual in the card's byte order; otherwise none is made and SDL's surface stays.
 
 #include <SDL.h>
 
-#include <cstddef>
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -22,30 +23,44 @@ namespace xmas {
 
 class X11Picture {
  public:
-  // Nothing when the window is not on X or its pixels are not laid out as the card's.
+  // Nothing when the window is not on X or the server cannot take the picture this way.
   static std::unique_ptr<X11Picture> of(SDL_Window* window);
   ~X11Picture();
   X11Picture(const X11Picture&) = delete;
   X11Picture& operator=(const X11Picture&) = delete;
 
-  // A picture of the window's size. True when it had to be made anew: its pixels are black.
+  // A picture of the window's size; false when it could not be made (and then none is).
   bool resize(PixelSize size);
   PixelSize size() const { return size_; }
-  uint32_t* pixels() { return pixels_; }
   int pitch() const { return size_.width * 4; }
-  // The rectangles (window pixels) written down the connection and flushed; no reply is
-  // awaited.
-  void send(const PixelRect* rectangles, size_t count);
+
+  // The whole window: its pixels to fill (`size()`, `pitch()` bytes a row), then sendWhole().
+  uint32_t* wholePicture();
+  void sendWhole();
+
+  // One piece of a pass, `rect` in window pixels: the row (its column 0) where its top row is
+  // to be drawn, the next rows pitch() bytes below; then sendPiece(rect) once it is drawn.
+  uint32_t* placePiece(PixelRect rect);
+  void sendPiece(PixelRect rect);
+  // Sends what the pieces asked, without waiting for the server.
+  void flush();
 
  private:
   struct Link;
   explicit X11Picture(std::unique_ptr<Link> link);
   void release();
+  // Waits until the server has read every piece sent so far, unless it is known to have.
+  void waitForServer();
 
   std::unique_ptr<Link> link_;
   PixelSize size_{};
   uint32_t* pixels_ = nullptr;
-  size_t mapped_ = 0;  // bytes mapped at pixels_
+  // The ring's free rows, by bands of columns: each band's first row not yet used this lap.
+  std::array<int, 64> bandTop_{};
+  int bandWidth_ = 64;
+  int placedRow_ = 0;           // where the last piece placed starts
+  unsigned long lastSent_ = 0;  // the request that sent the latest piece
+  bool sentSinceWait_ = false;
 };
 
 }  // namespace xmas
