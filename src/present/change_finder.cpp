@@ -14,6 +14,14 @@ namespace {
 
 constexpr size_t PALETTE_BYTES = 16;
 
+// The four planes' bytes of one byte column, together: a change is found with one look at the
+// snapshot's memory instead of four, a cache line apart at least.
+static_assert(PLANE_COUNT == 4);
+uint32_t planeBytes(const DisplayView& view, size_t at) {
+  return uint32_t{view.planes[0][at]} | uint32_t{view.planes[1][at]} << 8 |
+         uint32_t{view.planes[2][at]} << 16 | uint32_t{view.planes[3][at]} << 24;
+}
+
 // Changed plane bytes this close together are one run: a run costs more than the few pixels
 // between.
 constexpr int RUN_GAP_BYTES = 2;
@@ -65,8 +73,8 @@ std::vector<PixelRect> PageChanges::rectangles() const {
 
 namespace {
 
-// How many of the rectangles made last a new one may be joined with: they start on the rows
-// just above it, where a flake's other half is.
+// How many of the blocks made last a run may join: those that reach the rows just above it,
+// where the rest of its flake is.
 constexpr size_t JOIN_REACH = 8;
 
 int64_t area(const PixelRect& r) {
@@ -84,23 +92,28 @@ PixelRect boundingBox(const PixelRect& a, const PixelRect& b) {
 
 void PageChanges::blocks(int slack, std::vector<PixelRect>& out) const {
   out.clear();
-  for (const PixelRect& r : rectangles()) {
-    bool joined = false;
-    for (size_t k = out.size(); k > 0 && out.size() - k < JOIN_REACH && !joined; --k) {
-      PixelRect& other = out[k - 1];
-      const PixelRect box = boundingBox(other, r);
-      if (area(box) - area(other) - area(r) > slack) continue;
-      other = box;
-      joined = true;
+  covered_.clear();  // per block, the changed pixels in it
+  for (int y = 0; y < rowsDone_; ++y) {
+    for (const ColumnSpan* s = rowBegin(y); s != rowEnd(y); ++s) {
+      const PixelRect run{s->first, y, s->last - s->first + 1, 1};
+      bool joined = false;
+      for (size_t k = out.size(); k > 0 && out.size() - k < JOIN_REACH; --k) {
+        const PixelRect box = boundingBox(out[k - 1], run);
+        if (area(box) - covered_[k - 1] - area(run) > slack) continue;
+        out[k - 1] = box;
+        covered_[k - 1] += area(run);
+        joined = true;
+        break;
+      }
+      if (joined) continue;
+      out.push_back(run);
+      covered_.push_back(area(run));
     }
-    if (!joined) out.push_back(r);
   }
 }
 
 ChangeFinder::ChangeFinder(RunUnit unit)
-    : unit_(unit),
-      planes_(size_t{PLANE_COUNT} * PLANE_USED_BYTES),
-      argb_(size_t{PAGE_WIDTH} * PAGE_HEIGHT) {}
+    : unit_(unit), kept_(PLANE_USED_BYTES), argb_(size_t{PAGE_WIDTH} * PAGE_HEIGHT) {}
 
 const PageChanges& ChangeFinder::take(const DisplayView& view, bool all) {
   all = all || view.damage == nullptr || view.damage->all() || view.planes[0] != shownPlane_ ||
@@ -126,8 +139,7 @@ bool ChangeFinder::pending(const DisplayView& view) const {
 }
 
 void ChangeFinder::takeAll(const DisplayView& view) {
-  for (int p = 0; p < PLANE_COUNT; ++p)
-    std::memcpy(planes_.data() + size_t{PLANE_USED_BYTES} * p, view.planes[p], PLANE_USED_BYTES);
+  for (size_t at = 0; at < kept_.size(); ++at) kept_[at] = planeBytes(view, at);
   std::memcpy(palette_, view.palette, PALETTE_BYTES);
   colours_.reset();
   shownPlane_ = view.planes[0];
@@ -155,13 +167,12 @@ void ChangeFinder::takeRow(const DisplayView& view, int y) {
   view.damage->forEachRun(y, [&](int first, int last) {
     for (int k = first; k <= std::min(last, PLANE_STRIDE - 1); ++k) {
       const size_t at = rowStart + static_cast<size_t>(k);
-      uint8_t differs = 0;
-      for (int p = 0; p < PLANE_COUNT; ++p) {
-        uint8_t& kept = planes_[size_t{PLANE_USED_BYTES} * p + at];
-        differs |= static_cast<uint8_t>(kept ^ view.planes[p][at]);
-        kept = view.planes[p][at];
-      }
-      if (differs == 0) continue;
+      const uint32_t now = planeBytes(view, at);
+      const uint32_t changed = kept_[at] ^ now;
+      if (changed == 0) continue;
+      kept_[at] = now;
+      const auto differs =
+          static_cast<uint8_t>(changed | changed >> 8 | changed >> 16 | changed >> 24);
       // Bit 7 is the byte's leftmost pixel.
       const ColumnSpan found = inPixels ? ColumnSpan{k * 8 + std::countl_zero(differs),
                                                      k * 8 + 7 - std::countr_zero(differs)}

@@ -244,15 +244,25 @@ void CardWindow::drawOnX() {
     return;
   }
   changes_.changes().blocks(BLOCK_SLACK, blocks_);
-  for (const PixelRect& block : blocks_) {
-    const PixelRect r = scaler_.blockReach(block);
-    if (r.width <= 0) continue;
-    const PixelRect inWindow{picture.x + r.x, picture.y + r.y, r.width, r.height};
-    uint32_t* top = x11_->placePiece(inWindow);
-    scaler_.scaleBlock(changes_.argb(), block, top + picture.x, x11_->pitch());
-    x11_->sendPiece(inWindow);
-  }
+  // A block wider or taller than the ring's pieces goes in parts, each well inside them.
+  const PixelSize largest = X11Picture::largestPiece();
+  const int columns = std::max(1, (largest.width - 8) * PAGE_WIDTH / picture.width);
+  const int rows = std::max(1, (largest.height - 8) * PAGE_HEIGHT / picture.height);
+  for (const PixelRect& block : blocks_)
+    for (int y = block.y; y < block.y + block.height; y += rows)
+      for (int x = block.x; x < block.x + block.width; x += columns)
+        sendPiece({x, y, std::min(columns, block.x + block.width - x),
+                   std::min(rows, block.y + block.height - y)},
+                  picture);
   x11_->flush();
+}
+
+void CardWindow::sendPiece(PixelRect block, const PixelRect& picture) {
+  const PixelRect r = scaler_.blockReach(block);
+  if (r.width <= 0) return;
+  const PixelRect inWindow{picture.x + r.x, picture.y + r.y, r.width, r.height};
+  scaler_.scaleBlock(changes_.argb(), block, x11_->placePiece(inWindow), X11Picture::piecePitch());
+  x11_->sendPiece(inWindow);
 }
 
 void CardWindow::ensurePrescaleTarget(PixelSize factors) {

@@ -62,6 +62,7 @@ class CardWindow {
   void drawOnGpu();
   void drawOnCpu();
   void drawOnX();
+  void sendPiece(PixelRect block, const PixelRect& picture);  // a block of the page
   void ensurePrescaleTarget(PixelSize factors);
 
   SDL_Window* window_ = nullptr;

@@ -45,7 +45,20 @@ int noteAttachError(Display*, XErrorEvent*) {
   return 0;
 }
 
+// The ring's shape: 2 KiB rows, so that a piece's rows share memory pages, and enough of them
+// that it comes round only every several passes of snow.
+constexpr int RING_WIDTH = 512;
+constexpr int RING_ROWS = 1024;
+constexpr int RING_BANDS = 32;
+constexpr int BAND_WIDTH = RING_WIDTH / RING_BANDS;
+
 }  // namespace
+
+struct X11Picture::SharedImage {
+  XImage* image = nullptr;
+  XShmSegmentInfo segment{};
+  bool attached = false;
+};
 
 struct X11Picture::Link {
   Display* display = nullptr;
@@ -53,9 +66,8 @@ struct X11Picture::Link {
   Visual* visual = nullptr;
   int depth = 0;
   GC gc = nullptr;
-  XImage* image = nullptr;
-  XShmSegmentInfo segment{};
-  bool attached = false;
+  SharedImage whole;
+  SharedImage ring;
 };
 
 std::unique_ptr<X11Picture> X11Picture::of(SDL_Window* window) {
@@ -77,7 +89,11 @@ std::unique_ptr<X11Picture> X11Picture::of(SDL_Window* window) {
   link->gc = XCreateGC(display, link->window, 0, nullptr);
   if (link->gc == nullptr) return nullptr;
   std::unique_ptr<X11Picture> picture(new X11Picture(std::move(link)));
-  if (!picture->resize({attributes.width, attributes.height})) return nullptr;
+  Link& l = *picture->link_;
+  if (!attach(l, l.ring, {RING_WIDTH, RING_ROWS}) ||
+      !picture->resize({attributes.width, attributes.height}))
+    return nullptr;
+  picture->ring_ = reinterpret_cast<uint32_t*>(l.ring.image->data);
   return picture;
 }
 
@@ -85,108 +101,127 @@ X11Picture::X11Picture(std::unique_ptr<Link> link) : link_(std::move(link)) {}
 
 X11Picture::~X11Picture() {
   release();
+  detachImage(link_->display, link_->ring);
   XFreeGC(link_->display, link_->gc);
 }
 
+bool X11Picture::attach(Link& l, SharedImage& shared, PixelSize size) {
+  shared.image = XShmCreateImage(l.display, l.visual, static_cast<unsigned>(l.depth), ZPixmap,
+                                 nullptr, &shared.segment, static_cast<unsigned>(size.width),
+                                 static_cast<unsigned>(size.height));
+  if (shared.image == nullptr || shared.image->bytes_per_line != size.width * 4) {
+    detachImage(l.display, shared);
+    return false;
+  }
+  const size_t bytes =
+      static_cast<size_t>(shared.image->bytes_per_line) * static_cast<size_t>(size.height);
+  shared.segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (shared.segment.shmid < 0) {
+    detachImage(l.display, shared);
+    return false;
+  }
+  void* at = shmat(shared.segment.shmid, nullptr, 0);
+  if (at == reinterpret_cast<void*>(-1)) {
+    shmctl(shared.segment.shmid, IPC_RMID, nullptr);
+    detachImage(l.display, shared);
+    return false;
+  }
+  shared.segment.shmaddr = shared.image->data = static_cast<char*>(at);
+  shared.segment.readOnly = False;
+  attachRefused = false;
+  XErrorHandler before = XSetErrorHandler(noteAttachError);
+  const bool sent = XShmAttach(l.display, &shared.segment) != 0;
+  XSync(l.display, False);
+  XSetErrorHandler(before);
+  // Gone as soon as both sides let go, whatever becomes of the card.
+  shmctl(shared.segment.shmid, IPC_RMID, nullptr);
+  shared.attached = sent && !attachRefused;
+  if (!shared.attached) {
+    detachImage(l.display, shared);
+    return false;
+  }
+  return true;
+}
+
+void X11Picture::detachImage(void* display, SharedImage& shared) {
+  auto* d = static_cast<Display*>(display);
+  if (shared.attached) XShmDetach(d, &shared.segment);
+  shared.attached = false;
+  if (shared.image != nullptr) {
+    shared.image->data = nullptr;  // the segment is ours to let go, not Xlib's to free
+    XDestroyImage(shared.image);
+    shared.image = nullptr;
+  }
+  if (shared.segment.shmaddr != nullptr) shmdt(shared.segment.shmaddr);
+  shared.segment = {};
+}
+
 void X11Picture::release() {
-  Link& l = *link_;
-  if (l.attached) {
-    waitForServer();
-    XShmDetach(l.display, &l.segment);
-    l.attached = false;
-  }
-  if (l.image != nullptr) {
-    l.image->data = nullptr;  // the segment is ours to let go, not Xlib's to free
-    XDestroyImage(l.image);
-    l.image = nullptr;
-  }
-  if (l.segment.shmaddr != nullptr) shmdt(l.segment.shmaddr);
-  l.segment = {};
+  waitForServer();
+  detachImage(link_->display, link_->whole);
   pixels_ = nullptr;
   size_ = {};
-  sentSinceWait_ = false;
 }
 
 bool X11Picture::resize(PixelSize size) {
   if (size == size_ && pixels_ != nullptr) return true;
   release();
-  if (size.width <= 0 || size.height <= 0) return false;
-  Link& l = *link_;
-  l.image = XShmCreateImage(l.display, l.visual, static_cast<unsigned>(l.depth), ZPixmap, nullptr,
-                            &l.segment, static_cast<unsigned>(size.width),
-                            static_cast<unsigned>(size.height));
-  if (l.image == nullptr || l.image->bytes_per_line != size.width * 4) {
-    release();
-    return false;
-  }
-  const size_t bytes =
-      static_cast<size_t>(l.image->bytes_per_line) * static_cast<size_t>(size.height);
-  l.segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-  if (l.segment.shmid < 0) {
-    release();
-    return false;
-  }
-  void* at = shmat(l.segment.shmid, nullptr, 0);
-  if (at == reinterpret_cast<void*>(-1)) {
-    shmctl(l.segment.shmid, IPC_RMID, nullptr);
-    release();
-    return false;
-  }
-  l.segment.shmaddr = l.image->data = static_cast<char*>(at);
-  l.segment.readOnly = False;
-  attachRefused = false;
-  XErrorHandler before = XSetErrorHandler(noteAttachError);
-  const bool sent = XShmAttach(l.display, &l.segment) != 0;
-  XSync(l.display, False);
-  XSetErrorHandler(before);
-  // Gone as soon as both sides let go, whatever becomes of the card.
-  shmctl(l.segment.shmid, IPC_RMID, nullptr);
-  if (!sent || attachRefused) {
-    release();
-    return false;
-  }
-  l.attached = true;
-  pixels_ = reinterpret_cast<uint32_t*>(at);
+  if (size.width <= 0 || size.height <= 0 || !attach(*link_, link_->whole, size)) return false;
+  pixels_ = reinterpret_cast<uint32_t*>(link_->whole.image->data);
   size_ = size;
-  bandWidth_ = std::max(
-      64, (size.width + static_cast<int>(bandTop_.size()) - 1) / static_cast<int>(bandTop_.size()));
-  bandTop_.fill(size.height);  // the first piece starts a lap
   return true;
 }
 
 uint32_t* X11Picture::wholePicture() {
-  waitForServer();
+  waitForServer();  // the server may still be reading the last whole picture
   return pixels_;
 }
 
 void X11Picture::sendWhole() {
-  XShmPutImage(link_->display, link_->window, link_->gc, link_->image, 0, 0, 0, 0,
+  XShmPutImage(link_->display, link_->window, link_->gc, link_->whole.image, 0, 0, 0, 0,
                static_cast<unsigned>(size_.width), static_cast<unsigned>(size_.height), False);
   lastSent_ = NextRequest(link_->display) - 1;
   sentSinceWait_ = true;
-  bandTop_.fill(size_.height);  // every row is the server's until it has read them
   flush();
 }
 
+PixelSize X11Picture::largestPiece() {
+  return {RING_WIDTH, RING_ROWS};
+}
+
+int X11Picture::piecePitch() {
+  return RING_WIDTH * 4;
+}
+
 uint32_t* X11Picture::placePiece(PixelRect rect) {
-  const size_t first = static_cast<size_t>(rect.x / bandWidth_);
-  const size_t last = static_cast<size_t>((rect.x + rect.width - 1) / bandWidth_);
-  int top = *std::max_element(bandTop_.begin() + first, bandTop_.begin() + last + 1);
-  if (top + rect.height > size_.height) {
+  const int width = std::min(rect.width, RING_WIDTH);
+  const int height = std::min(rect.height, RING_ROWS);
+  int best = -1, bestTop = RING_ROWS;
+  // The lowest free place among the bands the piece would cover, leftmost first.
+  const int bands = (width + BAND_WIDTH - 1) / BAND_WIDTH;
+  for (int b = 0; b + bands <= RING_BANDS; ++b) {
+    const int top = *std::max_element(bandTop_.begin() + b, bandTop_.begin() + b + bands);
+    if (top < bestTop) {
+      bestTop = top;
+      best = b;
+    }
+  }
+  if (best < 0 || bestTop + height > RING_ROWS) {
     // Round to rows sent before: they are free once the server has read them.
     waitForServer();
     bandTop_.fill(0);
-    top = 0;
+    best = 0;
+    bestTop = 0;
   }
-  std::fill(bandTop_.begin() + first, bandTop_.begin() + last + 1, top + rect.height);
-  placedRow_ = top;
-  return pixels_ + static_cast<size_t>(top) * static_cast<size_t>(size_.width);
+  std::fill(bandTop_.begin() + best, bandTop_.begin() + best + bands, bestTop + height);
+  placed_ = {best * BAND_WIDTH, bestTop, width, height};
+  return ring_ + static_cast<size_t>(bestTop) * RING_WIDTH + static_cast<size_t>(placed_.x);
 }
 
 void X11Picture::sendPiece(PixelRect rect) {
-  XShmPutImage(link_->display, link_->window, link_->gc, link_->image, rect.x, placedRow_, rect.x,
-               rect.y, static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height),
-               False);
+  XShmPutImage(link_->display, link_->window, link_->gc, link_->ring.image, placed_.x, placed_.y,
+               rect.x, rect.y, static_cast<unsigned>(std::min(rect.width, placed_.width)),
+               static_cast<unsigned>(std::min(rect.height, placed_.height)), False);
   lastSent_ = NextRequest(link_->display) - 1;
   sentSinceWait_ = true;
 }
@@ -205,14 +240,25 @@ void X11Picture::waitForServer() {
 #else
 
 struct X11Picture::Link {};
+struct X11Picture::SharedImage {};
 std::unique_ptr<X11Picture> X11Picture::of(SDL_Window*) {
   return nullptr;
 }
 X11Picture::X11Picture(std::unique_ptr<Link> link) : link_(std::move(link)) {}
 X11Picture::~X11Picture() = default;
 void X11Picture::release() {}
+bool X11Picture::attach(Link&, SharedImage&, PixelSize) {
+  return false;
+}
+void X11Picture::detachImage(void*, SharedImage&) {}
 bool X11Picture::resize(PixelSize) {
   return false;
+}
+PixelSize X11Picture::largestPiece() {
+  return {};
+}
+int X11Picture::piecePitch() {
+  return 0;
 }
 uint32_t* X11Picture::wholePicture() {
   return nullptr;

@@ -4,9 +4,11 @@
 // SDL's window surface is the whole picture in shared memory, and SDL waits for the server
 // after every present: the snow's few thousand scattered rows then cost a page-table miss
 // each, and the wait a second wake-up per pass. Here the changed pieces of a pass are packed
-// together into the next free rows of a shared image, each sent on to its place in the window,
-// and nothing is waited for: the rows are a ring, and only when it comes round to rows the
-// server may still be reading does the card wait for it, about once a second.
+// together into the next free rows of a narrow shared image (four of its rows to a memory
+// page), each sent on to its place in the window, and nothing is waited for: the rows are a
+// ring, and only when it comes round to rows the server may still be reading does the card
+// wait for it, a few times a second. A whole picture goes through an image of the window's
+// size.
 //
 // Only for a window on X on this machine's server with the MIT-SHM extension and a 32-bit xRGB
 // visual in the card's byte order; otherwise none is made and SDL's surface stays.
@@ -38,27 +40,34 @@ class X11Picture {
   uint32_t* wholePicture();
   void sendWhole();
 
-  // One piece of a pass, `rect` in window pixels: the row (its column 0) where its top row is
-  // to be drawn, the next rows pitch() bytes below; then sendPiece(rect) once it is drawn.
+  // The largest piece placePiece() takes.
+  static PixelSize largestPiece();
+  // One piece of a pass, `rect` in window pixels: where its top left pixel is to be drawn, the
+  // next rows piecePitch() bytes below; then sendPiece(rect) once it is drawn.
   uint32_t* placePiece(PixelRect rect);
+  static int piecePitch();
   void sendPiece(PixelRect rect);
   // Sends what the pieces asked, without waiting for the server.
   void flush();
 
  private:
   struct Link;
+  struct SharedImage;
   explicit X11Picture(std::unique_ptr<Link> link);
+  // An image of `size` in a new segment shared with the server; false when it cannot be.
+  static bool attach(Link& link, SharedImage& shared, PixelSize size);
+  static void detachImage(void* display, SharedImage& shared);
   void release();
   // Waits until the server has read every piece sent so far, unless it is known to have.
   void waitForServer();
 
   std::unique_ptr<Link> link_;
   PixelSize size_{};
-  uint32_t* pixels_ = nullptr;
+  uint32_t* pixels_ = nullptr;  // the whole picture's
+  uint32_t* ring_ = nullptr;
   // The ring's free rows, by bands of columns: each band's first row not yet used this lap.
-  std::array<int, 64> bandTop_{};
-  int bandWidth_ = 64;
-  int placedRow_ = 0;           // where the last piece placed starts
+  std::array<int, 32> bandTop_{};
+  PixelRect placed_{};  // where the last piece placed is in the ring
   unsigned long lastSent_ = 0;  // the request that sent the latest piece
   bool sentSinceWait_ = false;
 };
