@@ -124,9 +124,9 @@ TEST(SharpScaler, ScalingTheChangedRunsGivesTheWholePicture) {
 }
 
 // A block's reach names the pixels it writes and no others: scaled into a transparent picture,
-// the pixels made opaque are those of the reach. Written elsewhere (a row pointer of another
-// picture), the same pixels land there. And the blocks of a change give the whole picture of
-// the changed page.
+// the pixels made opaque are those of the reach. Written elsewhere (into a picture of the
+// reach's own size), the same pixels land there. And the blocks of a change give the whole picture
+// of the changed page.
 TEST(SharpScaler, ABlockWritesExactlyItsReachWhereverItIsPut) {
   const std::vector<PixelRect> blocks = {{0, 0, 1, 1},     {639, 0, 1, 2},   {100, 10, 2, 2},
                                          {300, 12, 13, 2}, {0, 200, 640, 1}, {5, 347, 2, 3}};
@@ -145,7 +145,7 @@ TEST(SharpScaler, ABlockWritesExactlyItsReachWhereverItIsPut) {
     for (const PixelRect& b : blocks) {
       const PixelRect reach = scaler.blockReach(b);
       std::vector<uint32_t> probe(static_cast<size_t>(size.width) * size.height, 0);
-      scaler.scaleBlock(after.data(), b, probe.data() + reach.y * size.width, pitch);
+      scaler.scaleBlock(after.data(), b, probe.data() + reach.y * size.width + reach.x, pitch);
       size_t wrong = 0;
       for (int y = 0; y < size.height; ++y)
         for (int x = 0; x < size.width; ++x) {
@@ -156,15 +156,14 @@ TEST(SharpScaler, ABlockWritesExactlyItsReachWhereverItIsPut) {
         }
       EXPECT_EQ(wrong, 0u) << size.width << " block at " << b.x << "," << b.y;
 
-      // Put at row 0 of a small picture: the same pixels, moved up.
-      std::vector<uint32_t> moved(static_cast<size_t>(size.width) * reach.height, 0);
-      scaler.scaleBlock(after.data(), b, moved.data(), pitch);
+      std::vector<uint32_t> moved(static_cast<size_t>(reach.width) * reach.height, 0);
+      scaler.scaleBlock(after.data(), b, moved.data(), reach.width * 4);
       for (int y = 0; y < reach.height; ++y)
-        for (int x = reach.x; x < reach.x + reach.width; ++x)
-          wrong += moved[static_cast<size_t>(y * size.width + x)] !=
-                   wanted[static_cast<size_t>((reach.y + y) * size.width + x)];
+        for (int x = 0; x < reach.width; ++x)
+          wrong += moved[static_cast<size_t>(y * reach.width + x)] !=
+                   wanted[static_cast<size_t>((reach.y + y) * size.width + reach.x + x)];
       EXPECT_EQ(wrong, 0u) << size.width << " block moved, at " << b.x << "," << b.y;
-      scaler.scaleBlock(after.data(), b, out.data() + reach.y * size.width, pitch);
+      scaler.scaleBlock(after.data(), b, out.data() + reach.y * size.width + reach.x, pitch);
     }
     EXPECT_EQ(out, wanted) << size.width;
   }
