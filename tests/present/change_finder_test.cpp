@@ -249,10 +249,9 @@ TEST(PageChanges, RectanglesJoinARunRepeatedOnTheRowsBelow) {
   EXPECT_EQ(c.rectangles(), expected);
 }
 
-// The scaler fed with the finder's changes draws the picture it draws whole, and little more.
 // A block takes in the runs near it while it holds no more than the slack besides them: a
 // flake's rows and its other half a few rows on, but not a run far off or one whose box would
-// hold too much; and no block takes a run that a block already ended before.
+// hold too much.
 TEST(PageChanges, BlocksJoinNearbyRunsWithinTheSlack) {
   struct Case {
     int slack;
@@ -260,18 +259,17 @@ TEST(PageChanges, BlocksJoinNearbyRunsWithinTheSlack) {
     std::vector<PixelRect> blocks;
   };
   const std::vector<Case> cases = {
-      // One flake: two rows, then the same two rows three rows lower (6 pixels of slack).
+      // One flake: two rows, then the same two rows two rows lower (4 pixels besides them),
+      // joined within a slack of 16, apart within 3.
       {16, {{10, 100, 101}, {11, 100, 101}, {14, 100, 101}, {15, 100, 101}}, {{100, 10, 2, 6}}},
-      {4,
+      {3,
        {{10, 100, 101}, {11, 100, 101}, {14, 100, 101}, {15, 100, 101}},
        {{100, 10, 2, 2}, {100, 14, 2, 2}}},
       // Far apart in the same rows: two blocks.
       {16, {{10, 100, 101}, {10, 300, 301}}, {{100, 10, 2, 1}, {300, 10, 2, 1}}},
-      // A diagonal: each join adds a little slack, and the block stops taking when the slack
-      // it holds in all would pass 16.
-      {16,
-       {{0, 0, 0}, {1, 2, 2}, {2, 4, 4}, {3, 6, 6}},
-       {{0, 0, 3, 2}, {4, 2, 1, 1}, {6, 3, 1, 1}}},
+      // A diagonal: the block holds 4, then 12 pixels besides its runs; the fourth run would
+      // make that 24, past 16.
+      {16, {{0, 0, 0}, {1, 2, 2}, {2, 4, 4}, {3, 6, 6}}, {{0, 0, 5, 3}, {6, 3, 1, 1}}},
       // The whole page's rows, one run each: one block.
       {0, {{0, 0, 639}, {1, 0, 639}, {2, 0, 639}}, {{0, 0, 640, 3}}},
   };
@@ -284,6 +282,7 @@ TEST(PageChanges, BlocksJoinNearbyRunsWithinTheSlack) {
   }
 }
 
+// The scaler fed with the finder's changes draws the picture it draws whole, and little more.
 TEST(ChangeFinder, TheScalerRedrawingOnlyTheChangesGivesTheWholePicture) {
   for (const PixelSize size : {PixelSize{1280, 960}, PixelSize{1440, 1080}, PixelSize{1000, 750}}) {
     auto s = noiseSurface(7);
