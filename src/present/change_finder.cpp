@@ -148,7 +148,8 @@ void ChangeFinder::takeAll(const DisplayView& view) {
 }
 
 // The marked bytes that really differ from those last taken, into the snapshot and through the
-// palette, as runs of whole bytes or of the changed pixels themselves.
+// palette (only those: the bytes between a run's changes are as they were), as runs of whole
+// bytes or of the changed pixels themselves.
 void ChangeFinder::takeRow(const DisplayView& view, int y) {
   const size_t rowStart = static_cast<size_t>(y) * PLANE_STRIDE;
   const bool inPixels = unit_ == RunUnit::Pixels;
@@ -156,14 +157,11 @@ void ChangeFinder::takeRow(const DisplayView& view, int y) {
   std::optional<ColumnSpan> run;  // in bytes or in pixels
   const auto finish = [&] {
     if (!run) return;
-    const int firstByte = inPixels ? run->first / 8 : run->first;
-    const int lastByte = inPixels ? run->last / 8 : run->last;
-    if (!colours_) colours_.emplace(palette_);
-    pagePixelsToArgb(view, *colours_, y * PAGE_WIDTH + firstByte * 8,
-                     (lastByte - firstByte + 1) * 8, argb_.data());
-    changes_.add(y, inPixels ? *run : ColumnSpan{firstByte * 8, lastByte * 8 + 7});
+    changes_.add(y, inPixels ? *run : ColumnSpan{run->first * 8, run->last * 8 + 7});
     run.reset();
   };
+  if (!colours_) colours_.emplace(palette_);
+  uint32_t* argbRow = argb_.data() + static_cast<size_t>(y) * PAGE_WIDTH;
   view.damage->forEachRun(y, [&](int first, int last) {
     for (int k = first; k <= std::min(last, PLANE_STRIDE - 1); ++k) {
       const size_t at = rowStart + static_cast<size_t>(k);
@@ -171,6 +169,7 @@ void ChangeFinder::takeRow(const DisplayView& view, int y) {
       const uint32_t changed = kept_[at] ^ now;
       if (changed == 0) continue;
       kept_[at] = now;
+      octetToArgb(*colours_, now, argbRow + k * 8);
       const auto differs =
           static_cast<uint8_t>(changed | changed >> 8 | changed >> 16 | changed >> 24);
       // Bit 7 is the byte's leftmost pixel.

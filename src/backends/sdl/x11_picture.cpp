@@ -49,8 +49,6 @@ int noteAttachError(Display*, XErrorEvent*) {
 // that it comes round only every several passes of snow.
 constexpr int RING_WIDTH = 512;
 constexpr int RING_ROWS = 1024;
-constexpr int RING_BANDS = 32;
-constexpr int BAND_WIDTH = RING_WIDTH / RING_BANDS;
 
 }  // namespace
 
@@ -196,26 +194,21 @@ int X11Picture::piecePitch() {
 uint32_t* X11Picture::placePiece(PixelRect rect) {
   const int width = std::min(rect.width, RING_WIDTH);
   const int height = std::min(rect.height, RING_ROWS);
-  int best = -1, bestTop = RING_ROWS;
-  // The lowest free place among the bands the piece would cover, leftmost first.
-  const int bands = (width + BAND_WIDTH - 1) / BAND_WIDTH;
-  for (int b = 0; b + bands <= RING_BANDS; ++b) {
-    const int top = *std::max_element(bandTop_.begin() + b, bandTop_.begin() + b + bands);
-    if (top < bestTop) {
-      bestTop = top;
-      best = b;
-    }
+  // Shelves: pieces side by side, the next shelf below the tallest of them.
+  if (shelfX_ + width > RING_WIDTH) {
+    shelfY_ += shelfHeight_;
+    shelfX_ = 0;
+    shelfHeight_ = 0;
   }
-  if (best < 0 || bestTop + height > RING_ROWS) {
+  if (shelfY_ + height > RING_ROWS) {
     // Round to rows sent before: they are free once the server has read them.
     waitForServer();
-    bandTop_.fill(0);
-    best = 0;
-    bestTop = 0;
+    shelfX_ = shelfY_ = shelfHeight_ = 0;
   }
-  std::fill(bandTop_.begin() + best, bandTop_.begin() + best + bands, bestTop + height);
-  placed_ = {best * BAND_WIDTH, bestTop, width, height};
-  return ring_ + static_cast<size_t>(bestTop) * RING_WIDTH + static_cast<size_t>(placed_.x);
+  placed_ = {shelfX_, shelfY_, width, height};
+  shelfX_ += width;
+  shelfHeight_ = std::max(shelfHeight_, height);
+  return ring_ + static_cast<size_t>(placed_.y) * RING_WIDTH + static_cast<size_t>(placed_.x);
 }
 
 void X11Picture::sendPiece(PixelRect rect) {

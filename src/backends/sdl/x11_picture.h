@@ -15,7 +15,6 @@
 
 #include <SDL.h>
 
-#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -65,9 +64,11 @@ class X11Picture {
   PixelSize size_{};
   uint32_t* pixels_ = nullptr;  // the whole picture's
   uint32_t* ring_ = nullptr;
-  // The ring's free rows, by bands of columns: each band's first row not yet used this lap.
-  std::array<int, 32> bandTop_{};
-  PixelRect placed_{};  // where the last piece placed is in the ring
+  // The ring's shelf being filled: its top row, its height so far, the first free column.
+  int shelfY_ = 0;
+  int shelfHeight_ = 0;
+  int shelfX_ = 0;
+  PixelRect placed_{};          // where the last piece placed is in the ring
   unsigned long lastSent_ = 0;  // the request that sent the latest piece
   bool sentSinceWait_ = false;
 };
