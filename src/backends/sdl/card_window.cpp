@@ -55,8 +55,9 @@ PixelSize startingSize() {
   return chooseWindowSize(usable.w, usable.h);
 }
 
-// Page pixels a block sent to X may carry beyond the changed ones: each block is a request of
-// its own, which costs about as much as sending a few dozen pixels more.
+// Page pixels a block sent to X may carry beyond the changed ones. Each block is a request of
+// its own, so joining saves requests; but every pixel more is scaled and fills the ring, which
+// then comes round sooner: 64 cost more than 16.
 constexpr int BLOCK_SLACK = 16;
 
 bool isXrgb32(Uint32 format) {

@@ -4,10 +4,10 @@
 // SDL's window surface is the whole picture in shared memory, and SDL waits for the server
 // after every present: the snow's few thousand scattered rows then cost a page-table miss
 // each, and the wait a second wake-up per pass. Here the changed pieces of a pass are packed
-// together into the next free rows of a narrow shared image (four of its rows to a memory
+// together into the next free rows of a narrow shared image (two of its rows to a memory
 // page), each sent on to its place in the window, and nothing is waited for: the rows are a
 // ring, and only when it comes round to rows the server may still be reading does the card
-// wait for it, a few times a second. A whole picture goes through an image of the window's
+// wait for it, about twice a second. A whole picture goes through an image of the window's
 // size.
 //
 // Only for a window on X on this machine's server with the MIT-SHM extension and a 32-bit xRGB
