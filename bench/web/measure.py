@@ -7,6 +7,10 @@ onto a canvas the browser stretches), measured just before and just after the ca
 after the card has ended.
 
 Usage: measure.py SITE_DIR NATIVE_XMASCARD   (prints the figures; exit 1 if a target is missed)
+       measure.py --full-hd [--runs N] SITE_DIR[?QUERY] [OTHER_SITE_DIR[?QUERY] ...]
+         only the 1920x1080 comparison, N times; several sites (or one with other options in
+         its address) take turns with the floor page between each two, so that two builds of
+         the card are measured in one run alike (exit 1 if a run misses 1.25x or 0.5 %)
 """
 
 import gzip
@@ -21,7 +25,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "tests", "web"))
 import cdp  # noqa: E402
 
-SITE, NATIVE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+SITE = NATIVE = None
 SNOW_PASS, MENU_OPENED, MENU_CHOICE = 0, 1, 2
 misses = []
 
@@ -160,12 +164,12 @@ def floor_run(width, height):
         site.close()
 
 
-def card_run(width, height):
+def card_run(width, height, folder=None, query=""):
     """The card with its music at 30 passes a second, then after EXIT PROGRAM."""
-    site = cdp.Site(SITE)
+    site = cdp.Site(folder or SITE)
     browser = cdp.Browser(width, height)
     try:
-        browser.open(site.url + "?fps=30")
+        browser.open(site.url + "?fps=30" + query)
         browser.click(width // 2, height // 2)
         browser.wait_for("Module.xmas.stats.pass >= 20", timeout=20)
         running = cpu_share(browser)
@@ -199,7 +203,37 @@ def full_hd():
     check("  renderer after the end (% of a core)", ended, 0.5, "%")
 
 
+def full_hd_turns(sites, runs):
+    """The floor page, then each site followed by the floor again, `runs` times: each card is set
+    against the mean of the floors just before and just after it."""
+    width, height = 1920, 1080
+    for run in range(runs):
+        floor = floor_run(width, height)
+        for site in sites:
+            folder, _, query = site.partition("?")
+            (card, card_all), (ended, _) = card_run(width, height, os.path.abspath(folder),
+                                                    "&" + query if query else "")
+            after = floor_run(width, height)
+            mean = ((floor[0] + after[0]) / 2, (floor[1] + after[1]) / 2)
+            print("run %d %-40s renderer %6.3f %% / floor %6.3f %% = %.3fx, all %6.3f %% / %6.3f"
+                  " %% = %.3fx, after the end %.3f %%, load %.1f" %
+                  (run + 1, site[-40:], card, mean[0], card / mean[0], card_all, mean[1],
+                   card_all / mean[1], ended, os.getloadavg()[0]), flush=True)
+            if max(card / mean[0], card_all / mean[1]) > 1.25 or ended > 0.5:
+                misses.append(site)
+            floor = after
+
+
 def main():
+    global SITE, NATIVE
+    if sys.argv[1] == "--full-hd":
+        args = sys.argv[2:]
+        runs = 1
+        if args[0] == "--runs":
+            runs, args = int(args[1]), args[2:]
+        full_hd_turns(args, runs)
+        return 1 if misses else 0
+    SITE, NATIVE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     print("The site, %s:" % SITE)
     site_size()
     web = page_run()

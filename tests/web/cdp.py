@@ -188,11 +188,17 @@ class Browser:
         return left + (x + 0.5) * width / 640, top + (y + 0.5) * height / 350
 
     def page_rgba(self):
-        """The card's page as the page's canvas holds it at its own size: 640 x 350 RGBA bytes,
-        and the pass it belongs to."""
+        """The card's page as the shown canvas holds it, read at the page's own size (a pixel of
+        each whole-factor cell): 640 x 350 RGBA bytes, and the pass it belongs to."""
         value = self.evaluate("""(() => {
-            const v = Module.xmas.pageCanvas;
-            const d = new Uint8Array(v.getContext('2d').getImageData(0, 0, 640, 350).data.buffer);
+            const v = Module.xmas.viewCanvas;
+            const [fx, fy] = Module.xmas.stats.factors;
+            const all = new Uint32Array(v.getContext('2d').getImageData(0, 0, v.width, v.height)
+                                        .data.buffer);
+            const page = new Uint32Array(640 * 350);
+            for (let y = 0; y < 350; ++y)
+                for (let x = 0; x < 640; ++x) page[y * 640 + x] = all[y * fy * v.width + x * fx];
+            const d = new Uint8Array(page.buffer);
             let s = '';
             for (let i = 0; i < d.length; i += 0x8000)
                 s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
@@ -201,20 +207,18 @@ class Browser:
         return base64.b64decode(value[0]), value[1]
 
     def prescale_mismatches(self):
-        """How many pixels of the shown canvas are not their page pixel, prescaled by the whole
-        factors the page reports."""
+        """How many pixels of the shown canvas differ from the top-left pixel of their cell of
+        the whole factors the page reports: none where the page is prescaled exactly."""
         return self.evaluate("""(() => {
-            const v = Module.xmas.viewCanvas, p = Module.xmas.pageCanvas;
+            const v = Module.xmas.viewCanvas;
             const [fx, fy] = Module.xmas.stats.factors;
             if (v.width !== 640 * fx || v.height !== 350 * fy) return -1;
             const shown = new Uint32Array(v.getContext('2d').getImageData(0, 0, v.width, v.height)
                                           .data.buffer);
-            const page = new Uint32Array(p.getContext('2d').getImageData(0, 0, 640, 350)
-                                         .data.buffer);
             let wrong = 0;
             for (let y = 0; y < v.height; ++y)
                 for (let x = 0; x < v.width; ++x)
-                    if (shown[y * v.width + x] !== page[Math.floor(y / fy) * 640 + Math.floor(x / fx)])
+                    if (shown[y * v.width + x] !== shown[(y - y % fy) * v.width + x - x % fx])
                         ++wrong;
             return wrong;
         })()""")

@@ -15,10 +15,17 @@ import web_test
 
 MENU_OPENED, MENU_CHOICE, EXIT_PROGRAM = 1, 2, 0
 
-# The page's canvas at its own size, as 640 x 350 RGBA bytes in base64, and its pass.
+# The shown canvas read at the page's own size (a pixel of each whole-factor cell), as 640 x 350
+# RGBA bytes in base64, and its pass.
 PAGE = """(() => {
-    const d = new Uint8Array(Module.xmas.pageCanvas.getContext('2d')
-                             .getImageData(0, 0, 640, 350).data.buffer);
+    const v = Module.xmas.viewCanvas;
+    const [fx, fy] = Module.xmas.stats.factors;
+    const all = new Uint32Array(v.getContext('2d').getImageData(0, 0, v.width, v.height)
+                                .data.buffer);
+    const page = new Uint32Array(640 * 350);
+    for (let y = 0; y < 350; ++y)
+        for (let x = 0; x < 640; ++x) page[y * 640 + x] = all[y * fy * v.width + x * fx];
+    const d = new Uint8Array(page.buffer);
     let s = '';
     for (let i = 0; i < d.length; i += 0x8000)
         s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));

@@ -472,6 +472,22 @@ class CardWindow(PageTest):
         self.assertEqual(factors, [max(1, int(width) // 640), max(1, int(height) // 350)])
         self.assertNotEqual(factors, [1, 1])
 
+    def test_a_resize_while_it_snows_shows_the_whole_page_at_the_new_factors(self):
+        self.open_card()
+        b = self.browser
+        b.wait_for("Module.xmas.stats.pass >= 5")
+        self.assertEqual(b.evaluate("Module.xmas.stats.factors"), [1, 2])
+        for width, height, factors in ((1920, 1080, [2, 3]), (700, 400, [1, 1])):
+            b.send("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                   deviceScaleFactor=1, mobile=False)
+            b.wait_for("Module.xmas.stats.factors.join() === '%d,%d'" % tuple(factors))
+            b.wait_for("Module.xmas.stats.shownPass >= %d" %
+                       (b.evaluate("Module.xmas.stats.shownPass") + 3))
+            snow, shown_pass = b.page_rgba()
+            self.assertIn(snow, self.native_passes((shown_pass, shown_pass + 1)),
+                          "pass %d at %dx%d" % (shown_pass, width, height))
+            self.assertEqual(b.prescale_mismatches(), 0)
+
     def test_nothing_is_presented_while_nothing_changes(self):
         self.open_card()
         b = self.browser

@@ -260,14 +260,14 @@ mergeInto(LibraryManager.library, {
     HEAPF64[(out >> 3) + 1] = at[1];
   },
 
-  // What changed of the page (640 x 350 RGBA, at its own size) onto the page's canvas, and
-  // those rectangles prescaled by whole factors, without smoothing, onto the shown canvas,
-  // which the browser stretches linearly to the letterbox's size.
+  // What changed of the page, prescaled by whole factors in the card's memory (640 x 350 times
+  // those, RGBA), put straight onto the shown canvas, which the browser stretches linearly to
+  // the letterbox's size. Puts alone: a draw from another canvas would make the browser
+  // snapshot that canvas each frame and copy it again at the next put.
   xmas_web_present: function(rgba, rects, count, x, y, width, height, factorX, factorY, ratio) {
     var page = Module.xmas;
     var view = page.viewCanvas;
     var w = 640 * factorX, h = 350 * factorY;
-    var all = false;
     if (view.width !== w || view.height !== h || !page.viewContext) {
       view.width = w;
       view.height = h;
@@ -275,42 +275,22 @@ mergeInto(LibraryManager.library, {
       // compositor each frame (the renderer's dearest work for a bare canvas without a GPU).
       // A frame that tears shows snow half a pass on, which nobody can see.
       page.viewContext = view.getContext('2d', {alpha: false, desynchronized: true});
-      all = true;  // a canvas is cleared, and its smoothing set again, when it is resized
     }
     var context = page.viewContext;
-    context.imageSmoothingEnabled = false;
-    // At whole factors of 1 the shown canvas is the page's own; otherwise the page has a
-    // canvas of its own size, off the screen, drawn prescaled onto the shown one.
-    var direct = factorX === 1 && factorY === 1;
-    var source = direct ? view : page.offscreenCanvas;
-    if (page.pageCanvas !== source) {
-      page.pageCanvas = source;
-      page.pageContext = direct ? context : source.getContext('2d', {alpha: false});
-    }
     page.place(x / ratio, y / ratio, width / ratio, height / ratio);
-    // The wasm memory's view, made again only when the memory has grown.
-    if (!page.image || page.image.data.buffer !== HEAPU8.buffer || page.imageAt !== rgba) {
-      page.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, 640 * 350 * 4), 640, 350);
+    // The wasm memory's view, made again only when the memory has grown or the size changed.
+    if (!page.image || page.image.data.buffer !== HEAPU8.buffer || page.imageAt !== rgba ||
+        page.image.width !== w || page.image.height !== h) {
+      page.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, w * h * 4), w, h);
       page.imageAt = rgba;
     }
     var image = page.image;
     var r = HEAP32.subarray(rects >> 2, (rects >> 2) + count * 4);
     var i, area = 0;
     for (i = 0; i < r.length; i += 4) {
-      page.pageContext.putImageData(image, 0, 0, r[i], r[i + 1], r[i + 2], r[i + 3]);
+      context.putImageData(image, 0, 0, r[i] * factorX, r[i + 1] * factorY, r[i + 2] * factorX,
+                           r[i + 3] * factorY);
       area += r[i + 2] * r[i + 3];
-    }
-    // Every put before the first draw: a draw from a canvas with puts pending makes it render
-    // them, and a render per rectangle costs more than all the puts.
-    if (direct) {
-      // the puts were the drawing
-    } else if (all) {
-      context.drawImage(source, 0, 0, w, h);
-    } else {
-      for (i = 0; i < r.length; i += 4) {
-        context.drawImage(source, r[i], r[i + 1], r[i + 2], r[i + 3], r[i] * factorX,
-                          r[i + 1] * factorY, r[i + 2] * factorX, r[i + 3] * factorY);
-      }
     }
     page.stats.factors = [factorX, factorY];
     page.stats.rects += count;

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "common/utf8.h"
-#include "machine/page_pixels.h"
 #include "machine/pc_keys.h"
 #include "machine/pointer_driver.h"
 #include "machine/speaker_synth.h"
@@ -46,27 +45,33 @@ void xmas_web_tone(double tick, int counted, int ticks, int divisor);
 void xmas_web_nap(int milliseconds);
 }
 
-namespace xmas {
-
+// What a present works out and prescales: outside the card's namespace, as it never naps, so
+// ASYNCIFY leaves it uninstrumented (its loops run each pass, over every change).
 namespace {
 
-constexpr double FRAME_MS = 1000.0 / 60;
-constexpr int AUDIO_CHUNK = 4096;  // the most frames rendered at once (the page asks 4096)
-constexpr int64_t LONGEST_NAP_US = 100'000;  // page events are handled while the card naps
-constexpr double TOUCH_REACH_CSS = 10;       // how near a button a finger may land to choose it
+using xmas::ColumnSpan;
+using xmas::PAGE_HEIGHT;
+using xmas::PAGE_WIDTH;
+using xmas::PageChanges;
+using xmas::PixelRect;
+using xmas::PixelSize;
 
-// The page in blocks of this many columns and rows: a change sends its whole block, and the
+// The page in blocks of this many columns and rows: a change puts its whole block, and the
 // changed blocks of a row of blocks go as one rectangle where few unchanged ones lie between.
-// Every rectangle costs the page a put and a draw of its own, each dearer than the pixels it
-// saves: beyond a few, their bounding box goes instead (snow falls everywhere).
+// Only the changed pixels are prescaled here, but every rectangle is a put of its own onto the
+// shown canvas, and a put's fixed cost outweighs the pixels it saves: a put of the whole
+// prescaled page costs less than the hundred or so small ones a pass of snow would make. So
+// rectangles that touch go as one where that adds little, and beyond a few their bounding box
+// goes alone.
 constexpr int BLOCK_WIDTH = 16;
 constexpr int BLOCK_HEIGHT = 8;
 constexpr int BLOCKS_ACROSS = PAGE_WIDTH / BLOCK_WIDTH;
 constexpr int BLOCK_GAP_MERGED = 4;
-constexpr size_t MOST_RECTANGLES = 8;
+constexpr int MERGE_WASTE_PIXELS = 4 * BLOCK_WIDTH * BLOCK_HEIGHT;  // page pixels a put is worth
+constexpr size_t MOST_RECTANGLES = 16;
 
 // The blocks the change finder's runs reach, as rectangles in page pixels.
-std::vector<PixelRect> pageChanges(const PageChanges& changes) {
+[[gnu::noinline]] std::vector<PixelRect> pageChanges(const PageChanges& changes) {
   std::vector<PixelRect> rects;
   for (int top = 0; top < PAGE_HEIGHT; top += BLOCK_HEIGHT) {
     const int height = std::min(BLOCK_HEIGHT, PAGE_HEIGHT - top);
@@ -102,32 +107,79 @@ std::vector<PixelRect> pageChanges(const PageChanges& changes) {
   return rects;
 }
 
-// The rectangles to send for those changes: themselves, or beyond a few their bounding box.
-std::vector<PixelRect> rectanglesToSend(std::vector<PixelRect> rects) {
-  if (rects.size() <= MOST_RECTANGLES) return rects;
-  PixelRect box = rects.front();
+PixelRect boundingBox(const PixelRect& a, const PixelRect& b) {
+  const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+  const int right = std::max(a.x + a.width, b.x + b.width);
+  const int bottom = std::max(a.y + a.height, b.y + b.height);
+  return {left, top, right - left, bottom - top};
+}
+
+int area(const PixelRect& r) {
+  return r.width * r.height;
+}
+
+// The rectangles to put for those changes, a row of blocks at a time: one that touches a
+// rectangle of the rows above joins it where their bounding box adds at most
+// MERGE_WASTE_PIXELS; beyond MOST_RECTANGLES, their bounding box goes alone.
+[[gnu::noinline]] std::vector<PixelRect> rectanglesToSend(const std::vector<PixelRect>& rects) {
+  std::vector<PixelRect> sent;
   for (const PixelRect& r : rects) {
-    const int right = std::max(box.x + box.width, r.x + r.width);
-    const int bottom = std::max(box.y + box.height, r.y + r.height);
-    box.x = std::min(box.x, r.x);
-    box.y = std::min(box.y, r.y);
-    box.width = right - box.x;
-    box.height = bottom - box.y;
+    PixelRect* best = nullptr;
+    int bestWaste = MERGE_WASTE_PIXELS + 1;
+    for (PixelRect& s : sent) {
+      if (s.y + s.height != r.y) continue;
+      const int waste = area(boundingBox(s, r)) - area(s) - area(r);
+      if (waste < bestWaste) {
+        bestWaste = waste;
+        best = &s;
+      }
+    }
+    if (best) {
+      *best = boundingBox(*best, r);
+    } else {
+      sent.push_back(r);
+    }
   }
+  if (sent.size() <= MOST_RECTANGLES) return sent;
+  PixelRect box = sent.front();
+  for (const PixelRect& r : sent) box = boundingBox(box, r);
   return {box};
 }
 
-// The palette's pairs of pixels as the canvas's bytes R, G, B, A rather than 0xFFRRGGBB.
-PalettePairs canvasPalette(const uint8_t* palette) {
-  PalettePairs pairs(palette);
-  for (uint64_t& pair : pairs.pairs) {
-    uint32_t halves[2];
-    std::memcpy(halves, &pair, sizeof pair);
-    for (uint32_t& p : halves) p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
-    std::memcpy(&pair, halves, sizeof pair);
+// The page's pixels first..last of row y (0xFFRRGGBB) as the canvas's bytes R, G, B, A, each
+// repeated factors.width times across and on factors.height rows of the prescaled page `out`.
+void prescaleSpan(const uint32_t* page, int y, ColumnSpan span, PixelSize factors, uint32_t* out) {
+  const int width = PAGE_WIDTH * factors.width;
+  uint32_t* row = out + static_cast<size_t>(y) * factors.height * width;
+  for (int x = span.first; x <= span.last; ++x) {
+    const uint32_t p = page[y * PAGE_WIDTH + x];
+    const uint32_t rgba = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    for (int k = 0; k < factors.width; ++k) row[x * factors.width + k] = rgba;
   }
-  return pairs;
+  const size_t bytes = static_cast<size_t>(span.last - span.first + 1) * factors.width * 4;
+  for (int k = 1; k < factors.height; ++k)
+    std::memcpy(row + k * width + span.first * factors.width, row + span.first * factors.width,
+                bytes);
 }
+
+// Every changed pixel of `found`, from `page` (0xFFRRGGBB), into the prescaled page `out`.
+[[gnu::noinline]] void prescaleChanges(const PageChanges& found, const uint32_t* page,
+                                       PixelSize factors, uint32_t* out) {
+  for (int y = 0; y < PAGE_HEIGHT; ++y)
+    for (const ColumnSpan* s = found.rowBegin(y); s != found.rowEnd(y); ++s)
+      prescaleSpan(page, y, *s, factors, out);
+}
+
+}  // namespace
+
+namespace xmas {
+
+namespace {
+
+constexpr double FRAME_MS = 1000.0 / 60;
+constexpr int AUDIO_CHUNK = 4096;  // the most frames rendered at once (the page asks 4096)
+constexpr int64_t LONGEST_NAP_US = 100'000;  // page events are handled while the card naps
+constexpr double TOUCH_REACH_CSS = 10;       // how near a button a finger may land to choose it
 
 // The nearest point of a target that lies within `reach` of (x, y), or nothing: positions in
 // driver pixels, `perX` and `perY` driver pixels to the unit `reach` is in.
@@ -295,8 +347,9 @@ class WebPlatform final : public Platform {
   WebOptions options_;
   bool cardShown_ = false;
   DisplayView view_{};
-  std::vector<uint32_t> rgba_;  // the page in the canvas's byte order, where presented
-  ChangeFinder changes_;        // what the card drew since the last present
+  std::vector<uint32_t> shown_;  // the page prescaled by factors_: what the shown canvas holds
+  PixelSize factors_{};
+  ChangeFinder changes_;  // what the card drew since the last present
   uint8_t shownPalette_[16] = {};
   std::vector<int> rects_;  // x, y, width, height of each change
   double lastPresentMs_ = -1e9;
@@ -323,8 +376,7 @@ class WebPlatform final : public Platform {
   bool ended_ = false;
 };
 
-WebPlatform::WebPlatform(const WebOptions& options)
-    : options_(options), rgba_(PAGE_WIDTH * PAGE_HEIGHT) {
+WebPlatform::WebPlatform(const WebOptions& options) : options_(options) {
   current = this;
   listen(true);
   xmas_web_last_pointer(lastClient_);
@@ -523,6 +575,13 @@ void WebPlatform::presentIfDue() {
   const double now = emscripten_get_now();
   if (now - lastPresentMs_ < FRAME_MS) return;
   if (!xmas_web_visible()) return;  // a hidden tab catches up when shown
+  const PixelSize f = prescaleFactors(picture_);
+  const int shownWidth = PAGE_WIDTH * f.width;
+  if (f.width != factors_.width || f.height != factors_.height) {
+    factors_ = f;
+    shown_.assign(static_cast<size_t>(shownWidth) * PAGE_HEIGHT * f.height, 0);
+    layoutChanged_ = true;
+  }
   const bool whole =
       layoutChanged_ || std::memcmp(shownPalette_, view_.palette, sizeof shownPalette_) != 0;
   const PageChanges& found = changes_.take(view_, whole);
@@ -536,19 +595,13 @@ void WebPlatform::presentIfDue() {
   lastPresentMs_ = now;
   layoutChanged_ = false;
   std::memcpy(shownPalette_, view_.palette, sizeof shownPalette_);
-  // Only the changed blocks are converted: the rest of rgba_ still holds what they show.
-  const PalettePairs palette = canvasPalette(view_.palette);
-  for (const PixelRect& r : changes) {
-    for (int y = r.y; y < r.y + r.height; ++y)
-      pagePixelsToArgb(view_, palette, y * PAGE_WIDTH + r.x, r.width, rgba_.data());
-  }
-  changes = rectanglesToSend(std::move(changes));
+  // Only what changed is prescaled: the rest of shown_ still holds what the canvas shows, so a
+  // put may reach beyond it.
+  prescaleChanges(found, changes_.argb(), f, shown_.data());
+  changes = rectanglesToSend(changes);
   rects_.clear();
   for (const PixelRect& r : changes) rects_.insert(rects_.end(), {r.x, r.y, r.width, r.height});
-  // The page at its own size; the page's script prescales it by whole factors and the browser
-  // stretches that linearly to the letterbox.
-  const PixelSize f = prescaleFactors(picture_);
-  xmas_web_present(reinterpret_cast<const uint8_t*>(rgba_.data()), rects_.data(),
+  xmas_web_present(reinterpret_cast<const uint8_t*>(shown_.data()), rects_.data(),
                    static_cast<int>(changes.size()), picture_.x, picture_.y, picture_.width,
                    picture_.height, f.width, f.height, ratio_);
 }

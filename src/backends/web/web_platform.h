@@ -1,8 +1,8 @@
 #pragma once
 // The card in a browser page, built with emscripten. Side by side with the other backends:
-//   display      the shown page through the palette; only the blocks that changed go to a
-//                canvas at the page's own size, the page's script prescales them by whole
-//                factors and the browser stretches that linearly to 4:3, letterboxed on black;
+//   display      the shown page through the palette; only the blocks that changed are
+//                prescaled by whole factors in the card's memory and put onto the shown
+//                canvas, which the browser stretches linearly to 4:3, letterboxed on black;
 //                nothing is presented while the tab is hidden
 //   pointer      the page's mouse, mapped through the letterbox to driver positions; the cursor
 //                shows while the driver's show count says so. One finger on the card is the
