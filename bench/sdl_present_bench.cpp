@@ -156,6 +156,100 @@ void BM_BaselineMemcpyOfTheSnowPassOutputCold(benchmark::State& state) {
 }
 BENCHMARK(BM_BaselineMemcpyOfTheSnowPassOutputCold);
 
+// The window on X scales a pass as blocks: the changed pixels themselves (a flake's two
+// pixels in each of its rows), joined into blocks as the window joins them, each scaled into a
+// piece of its own. The same flakes as above.
+constexpr int BLOCK_SLACK = 16;
+
+std::vector<xmas::PixelRect> snowPassBlocks(const xmas::SharpScaler& scaler,
+                                            std::vector<xmas::PixelRect>* reaches) {
+  std::vector<std::vector<int>> columnsByRow(xmas::PAGE_HEIGHT);
+  uint32_t seed = 99;
+  for (int flake = 0; flake < 200; ++flake) {
+    seed = seed * 1103515245u + 12345u;
+    const int x = static_cast<int>(seed >> 8) % 639;
+    const int y = 1 + static_cast<int>(seed >> 4) % 343;
+    for (const int row : {y - 1, y, y + 4, y + 5}) columnsByRow[row].push_back(x);
+  }
+  xmas::PageChanges changes;
+  for (int y = 0; y < xmas::PAGE_HEIGHT; ++y) {
+    std::vector<int>& xs = columnsByRow[y];
+    std::sort(xs.begin(), xs.end());
+    int first = -1, last = -2;
+    for (const int x : xs) {
+      if (x > last + 1 && first >= 0) {
+        changes.add(y, {first, last});
+        first = -1;
+      }
+      if (first < 0) first = x;
+      last = std::max(last, x + 1);
+    }
+    if (first >= 0) changes.add(y, {first, last});
+  }
+  std::vector<xmas::PixelRect> blocks;
+  changes.blocks(BLOCK_SLACK, blocks);
+  for (const xmas::PixelRect& b : blocks) reaches->push_back(scaler.blockReach(b));
+  return blocks;
+}
+
+void scaleBlocks(xmas::SharpScaler& scaler, const uint32_t* page,
+                 const std::vector<xmas::PixelRect>& blocks,
+                 const std::vector<xmas::PixelRect>& reaches, uint32_t* out) {
+  for (size_t i = 0; i < blocks.size(); ++i)
+    scaler.scaleBlock(page, blocks[i], out + reaches[i].y * OUT_W + reaches[i].x, OUT_W * 4);
+}
+
+// A memcpy of the pieces' rows, in the same places.
+void copyPieces(const std::vector<xmas::PixelRect>& reaches, const uint32_t* from, uint32_t* out) {
+  for (const xmas::PixelRect& r : reaches)
+    for (int y = r.y; y < r.y + r.height; ++y)
+      std::memcpy(out + y * OUT_W + r.x, from + y * OUT_W + r.x,
+                  static_cast<size_t>(r.width) * sizeof(uint32_t));
+}
+
+void blocksBenchmark(benchmark::State& state, bool cold, bool scale) {
+  const std::vector<uint32_t> page = testPage();
+  const std::vector<uint32_t> from(OUT_W * OUT_H, 0xFF123456u);
+  std::vector<std::vector<uint32_t>> outs(cold ? COLD_PICTURES : 1,
+                                          std::vector<uint32_t>(OUT_W * OUT_H));
+  xmas::SharpScaler scaler;
+  scaler.resize({OUT_W, OUT_H});
+  std::vector<xmas::PixelRect> reaches;
+  const std::vector<xmas::PixelRect> blocks = snowPassBlocks(scaler, &reaches);
+  size_t next = 0;
+  for (auto _ : state) {
+    std::vector<uint32_t>& out = outs[next++ % outs.size()];
+    if (scale) {
+      scaleBlocks(scaler, page.data(), blocks, reaches, out.data());
+    } else {
+      copyPieces(reaches, from.data(), out.data());
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  int64_t written = 0;
+  for (const xmas::PixelRect& r : reaches) written += int64_t{r.width} * r.height;
+  state.counters["bytes"] = static_cast<double>(written * 4);
+  state.counters["pieces"] = static_cast<double>(blocks.size());
+}
+
+void BM_SharpScaleSnowPassBlocks1280x960(benchmark::State& state) {
+  blocksBenchmark(state, false, true);
+}
+BENCHMARK(BM_SharpScaleSnowPassBlocks1280x960);
+void BM_BaselineMemcpyOfTheSnowPassBlocks(benchmark::State& state) {
+  blocksBenchmark(state, false, false);
+}
+BENCHMARK(BM_BaselineMemcpyOfTheSnowPassBlocks);
+void BM_SharpScaleSnowPassBlocksCold1280x960(benchmark::State& state) {
+  blocksBenchmark(state, true, true);
+}
+BENCHMARK(BM_SharpScaleSnowPassBlocksCold1280x960);
+void BM_BaselineMemcpyOfTheSnowPassBlocksCold(benchmark::State& state) {
+  blocksBenchmark(state, true, false);
+}
+BENCHMARK(BM_BaselineMemcpyOfTheSnowPassBlocksCold);
+
 void BM_BaselineMemcpyOfTheOutput(benchmark::State& state) {
   std::vector<uint32_t> from(OUT_W * OUT_H, 0xFF123456u);
   std::vector<uint32_t> out(OUT_W * OUT_H);

@@ -4,7 +4,7 @@
 # and release checks add to them.
 RUN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libx11-dev libpng-dev libsndfile1-dev libcli11-dev
+  libsdl2-dev libx11-dev libxext-dev libpng-dev libsndfile1-dev libcli11-dev
   libavformat-dev libavcodec-dev libavutil-dev
   libjpeg62-turbo-dev libgif-dev libwebp-dev libheif-dev liblcms2-dev zlib1g-dev
 )

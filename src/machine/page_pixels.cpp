@@ -74,6 +74,16 @@ void pagePixelsToArgb(const DisplayView& view, const PalettePairs& palette, int 
       first / 8, count / 8);
 }
 
+void octetToArgb(const PalettePairs& palette, uint32_t planeBytes, uint32_t* out) {
+  const uint64_t indices = SPREAD[planeBytes & 0xFF] | SPREAD[(planeBytes >> 8) & 0xFF] << 1 |
+                           SPREAD[(planeBytes >> 16) & 0xFF] << 2 | SPREAD[planeBytes >> 24] << 3;
+  const uint64_t paired = indices | indices >> 4;
+  const std::array<uint64_t, 256>& pairs = palette.pairs;
+  const uint64_t octet[4] = {pairs[paired & 0xFF], pairs[(paired >> 16) & 0xFF],
+                             pairs[(paired >> 32) & 0xFF], pairs[(paired >> 48) & 0xFF]};
+  std::memcpy(out, octet, sizeof octet);
+}
+
 void pageToRgb(const DisplayView& view, uint8_t* out) {
   std::array<uint32_t, 16> colours;
   for (int i = 0; i < 16; ++i) colours[i] = colorValueToArgb(view.palette[i]);

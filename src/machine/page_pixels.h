@@ -23,6 +23,10 @@ struct PalettePairs {
 // multiples of 8), into their places in the page-sized `out`.
 void pagePixelsToArgb(const DisplayView& view, const PalettePairs& palette, int first, int count,
                       uint32_t* out);
+// The eight pixels of one byte column from its four planes' bytes (plane p's in bits 8p..8p+7),
+// into out[0..7]: the same as pagePixelsToArgb for those pixels, for a caller that has the
+// bytes at hand.
+void octetToArgb(const PalettePairs& palette, uint32_t planeBytes, uint32_t* out);
 // 640 x 350 x 3 bytes, R G B.
 void pageToRgb(const DisplayView& view, uint8_t* out);
 

@@ -1,6 +1,7 @@
 #include "present/change_finder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <optional>
 
@@ -13,9 +14,20 @@ namespace {
 
 constexpr size_t PALETTE_BYTES = 16;
 
+// The four planes' bytes of one byte column, together: a change is found with one look at the
+// snapshot's memory instead of four, a cache line apart at least.
+static_assert(PLANE_COUNT == 4);
+uint32_t planeBytes(const DisplayView& view, size_t at) {
+  return uint32_t{view.planes[0][at]} | uint32_t{view.planes[1][at]} << 8 |
+         uint32_t{view.planes[2][at]} << 16 | uint32_t{view.planes[3][at]} << 24;
+}
+
 // Changed plane bytes this close together are one run: a run costs more than the few pixels
 // between.
 constexpr int RUN_GAP_BYTES = 2;
+// Changed pixels this close together are one run, for runs in pixels: a flake's neighbours in
+// the same byte or the next are cheaper sent along than sent apart.
+constexpr int RUN_GAP_PIXELS = 8;
 
 }  // namespace
 
@@ -59,8 +71,49 @@ std::vector<PixelRect> PageChanges::rectangles() const {
   return out;
 }
 
-ChangeFinder::ChangeFinder()
-    : planes_(size_t{PLANE_COUNT} * PLANE_USED_BYTES), argb_(size_t{PAGE_WIDTH} * PAGE_HEIGHT) {}
+namespace {
+
+// How many of the blocks made last a run may join: those that reach the rows just above it,
+// where the rest of its flake is.
+constexpr size_t JOIN_REACH = 8;
+
+int64_t area(const PixelRect& r) {
+  return int64_t{r.width} * r.height;
+}
+
+PixelRect boundingBox(const PixelRect& a, const PixelRect& b) {
+  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  const int x1 = std::max(a.x + a.width, b.x + b.width);
+  const int y1 = std::max(a.y + a.height, b.y + b.height);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace
+
+void PageChanges::blocks(int slack, std::vector<PixelRect>& out) const {
+  out.clear();
+  covered_.clear();  // per block, the changed pixels in it
+  for (int y = 0; y < rowsDone_; ++y) {
+    for (const ColumnSpan* s = rowBegin(y); s != rowEnd(y); ++s) {
+      const PixelRect run{s->first, y, s->last - s->first + 1, 1};
+      bool joined = false;
+      for (size_t k = out.size(); k > 0 && out.size() - k < JOIN_REACH; --k) {
+        const PixelRect box = boundingBox(out[k - 1], run);
+        if (area(box) - covered_[k - 1] - area(run) > slack) continue;
+        out[k - 1] = box;
+        covered_[k - 1] += area(run);
+        joined = true;
+        break;
+      }
+      if (joined) continue;
+      out.push_back(run);
+      covered_.push_back(area(run));
+    }
+  }
+}
+
+ChangeFinder::ChangeFinder(RunUnit unit)
+    : unit_(unit), kept_(PLANE_USED_BYTES), argb_(size_t{PAGE_WIDTH} * PAGE_HEIGHT) {}
 
 const PageChanges& ChangeFinder::take(const DisplayView& view, bool all) {
   all = all || view.damage == nullptr || view.damage->all() || view.planes[0] != shownPlane_ ||
@@ -86,8 +139,7 @@ bool ChangeFinder::pending(const DisplayView& view) const {
 }
 
 void ChangeFinder::takeAll(const DisplayView& view) {
-  for (int p = 0; p < PLANE_COUNT; ++p)
-    std::memcpy(planes_.data() + size_t{PLANE_USED_BYTES} * p, view.planes[p], PLANE_USED_BYTES);
+  for (size_t at = 0; at < kept_.size(); ++at) kept_[at] = planeBytes(view, at);
   std::memcpy(palette_, view.palette, PALETTE_BYTES);
   colours_.reset();
   shownPlane_ = view.planes[0];
@@ -95,33 +147,38 @@ void ChangeFinder::takeAll(const DisplayView& view) {
   changes_.all();
 }
 
-// The marked bytes that really differ from those last taken, as runs of whole bytes, into the
-// snapshot and through the palette.
+// The marked bytes that really differ from those last taken, into the snapshot and through the
+// palette (only those: the bytes between a run's changes are as they were), as runs of whole
+// bytes or of the changed pixels themselves.
 void ChangeFinder::takeRow(const DisplayView& view, int y) {
   const size_t rowStart = static_cast<size_t>(y) * PLANE_STRIDE;
-  std::optional<ColumnSpan> run;  // in bytes
+  const bool inPixels = unit_ == RunUnit::Pixels;
+  const int gap = inPixels ? RUN_GAP_PIXELS : RUN_GAP_BYTES;
+  std::optional<ColumnSpan> run;  // in bytes or in pixels
   const auto finish = [&] {
     if (!run) return;
-    const int first = run->first * 8;
-    const int count = (run->last - run->first + 1) * 8;
-    if (!colours_) colours_.emplace(palette_);
-    pagePixelsToArgb(view, *colours_, y * PAGE_WIDTH + first, count, argb_.data());
-    changes_.add(y, {first, first + count - 1});
+    changes_.add(y, inPixels ? *run : ColumnSpan{run->first * 8, run->last * 8 + 7});
     run.reset();
   };
+  if (!colours_) colours_.emplace(palette_);
+  uint32_t* argbRow = argb_.data() + static_cast<size_t>(y) * PAGE_WIDTH;
   view.damage->forEachRun(y, [&](int first, int last) {
     for (int k = first; k <= std::min(last, PLANE_STRIDE - 1); ++k) {
       const size_t at = rowStart + static_cast<size_t>(k);
-      uint8_t differs = 0;
-      for (int p = 0; p < PLANE_COUNT; ++p) {
-        uint8_t& kept = planes_[size_t{PLANE_USED_BYTES} * p + at];
-        differs |= static_cast<uint8_t>(kept ^ view.planes[p][at]);
-        kept = view.planes[p][at];
-      }
-      if (differs == 0) continue;
-      if (run && k - run->last > RUN_GAP_BYTES) finish();
-      if (!run) run = ColumnSpan{k, k};
-      run->last = k;
+      const uint32_t now = planeBytes(view, at);
+      const uint32_t changed = kept_[at] ^ now;
+      if (changed == 0) continue;
+      kept_[at] = now;
+      octetToArgb(*colours_, now, argbRow + k * 8);
+      const auto differs =
+          static_cast<uint8_t>(changed | changed >> 8 | changed >> 16 | changed >> 24);
+      // Bit 7 is the byte's leftmost pixel.
+      const ColumnSpan found = inPixels ? ColumnSpan{k * 8 + std::countl_zero(differs),
+                                                     k * 8 + 7 - std::countr_zero(differs)}
+                                        : ColumnSpan{k, k};
+      if (run && found.first - run->last > gap) finish();
+      if (!run) run = ColumnSpan{found.first, found.first};
+      run->last = found.last;
     }
   });
   finish();

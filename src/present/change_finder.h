@@ -42,19 +42,30 @@ class PageChanges {
   // The runs as rectangles in page pixels: a run repeated on the rows below it, columns alike,
   // is one taller rectangle. Ordered by their first row.
   std::vector<PixelRect> rectangles() const;
+  // The runs as blocks: rectangles that hold at most `slack` pixels besides the runs in them,
+  // a run joining one of the blocks made just before it when it can. A flake's rows, its
+  // erasure and its new place become one piece, for a presenter that pays for every piece it
+  // hands on. Ordered by their first row.
+  void blocks(int slack, std::vector<PixelRect>& out) const;
 
  private:
   std::size_t start(int row) const {
     return row < rowsDone_ ? rowStart_[static_cast<size_t>(row)] : spans_.size();
   }
   std::vector<ColumnSpan> spans_;
-  std::vector<size_t> rowStart_;  // per row before rowsDone_: its first run in spans_
+  std::vector<size_t> rowStart_;          // per row before rowsDone_: its first run in spans_
+  mutable std::vector<int64_t> covered_;  // blocks()'s count of changed pixels per block
   int rowsDone_ = 0;
 };
 
+// How finely a take's runs follow the changed pixels. Whole bytes (eight pixels) suit
+// presenters whose cost is per run; a presenter that sends every pixel it names on (the
+// window on X) gains from runs that start and end at the changed pixels themselves.
+enum class RunUnit { Bytes, Pixels };
+
 class ChangeFinder {
  public:
-  ChangeFinder();
+  explicit ChangeFinder(RunUnit unit = RunUnit::Bytes);
 
   // What changed on the page `view` shows since the last take, brought into argb(); the page's
   // damage record is cleared. Everything when `all` is asked, at the first look, after a
@@ -71,8 +82,9 @@ class ChangeFinder {
   void takeAll(const DisplayView& view);
   void takeRow(const DisplayView& view, int row);
 
+  RunUnit unit_;
   PageChanges changes_;
-  std::vector<uint8_t> planes_;  // the four planes' used bytes as last taken
+  std::vector<uint32_t> kept_;  // per byte column, its four planes' bytes as last taken
   uint8_t palette_[16] = {};
   std::optional<PalettePairs> colours_;  // palette_'s colours, made when first needed
   const uint8_t* shownPlane_ = nullptr;  // which page was taken last

@@ -60,24 +60,33 @@ void SharpScaler::resize(PixelSize picture) {
     if (t.weight != 0) reach(t.b, x);
   }
   rows_ = taps(picture.height, PAGE_HEIGHT, factors.height);
+  rowsOf_.assign(PAGE_HEIGHT, Range{picture.height, -1});
+  for (int y = 0; y < picture.height; ++y) {
+    const Tap& t = rows_[static_cast<size_t>(y)];
+    for (const int r : {t.a, t.weight != 0 ? t.b : t.a}) {
+      Range& reached = rowsOf_[static_cast<size_t>(r)];
+      reached.first = std::min(reached.first, y);
+      reached.last = std::max(reached.last, y);
+    }
+  }
   mixedRow_.assign(PAGE_WIDTH, 0);
 }
 
-[[gnu::always_inline]] inline void SharpScaler::scaleRow(const uint32_t* pageRow, uint32_t* out,
+[[gnu::always_inline]] inline void SharpScaler::scaleRow(const uint32_t* pageRow, uint32_t* at,
                                                          int x0, int x1) const {
-  if (replicate_ == 2) {  // the usual 1280-wide picture
-    doubleRow(pageRow, out, x0 / 2, x1 / 2);
+  if (replicate_ == 2) {  // the usual 1280-wide picture; x0 is even
+    doubleRow(pageRow + x0 / 2, at, 0, x1 / 2 - x0 / 2);
     return;
   }
   if (replicate_ > 0) {  // x0 and x1 bound whole page pixels
     for (int c = x0 / replicate_; c <= x1 / replicate_; ++c)
-      std::fill_n(out + c * replicate_, replicate_, pageRow[c]);
+      std::fill_n(at + (c * replicate_ - x0), replicate_, pageRow[c]);
     return;
   }
   for (int x = x0; x <= x1; ++x) {
     const uint32_t w = columnWeight_[static_cast<size_t>(x)];
     const uint32_t* p = pageRow + columnFrom_[static_cast<size_t>(x)];
-    out[x] = w == 0 ? p[0] : blend(p[0], p[1], w);
+    at[x - x0] = w == 0 ? p[0] : blend(p[0], p[1], w);
   }
 }
 
@@ -125,25 +134,25 @@ void SharpScaler::scale(const uint32_t* page, uint32_t* out, int pitch) {
   return x;
 }
 
-[[gnu::always_inline]] inline ColumnSpan SharpScaler::scaleSpan(const uint32_t* page, const Tap& t,
-                                                                ColumnSpan span, uint32_t* dst) {
-  const ColumnSpan x = outputColumns(span);
+[[gnu::always_inline]] inline void SharpScaler::scaleSpan(const uint32_t* page, const Tap& t,
+                                                          ColumnSpan span, ColumnSpan x,
+                                                          uint32_t* at) {
   if (t.weight == 0) {
-    scaleRow(page + t.a * PAGE_WIDTH, dst, x.first, x.last);
-    return x;
+    scaleRow(page + t.a * PAGE_WIDTH, at, x.first, x.last);
+    return;
   }
   if (replicate_ == 2) {
-    blendDoubleRow(page + t.a * PAGE_WIDTH, page + t.b * PAGE_WIDTH, dst, x.first / 2, x.last / 2,
+    const int c = x.first / 2;
+    blendDoubleRow(page + t.a * PAGE_WIDTH + c, page + t.b * PAGE_WIDTH + c, at, 0, x.last / 2 - c,
                    static_cast<uint32_t>(t.weight));
-    return x;
+    return;
   }
   // Mixing the two page rows first and scaling the mix is the same filter, on fewer pixels.
   const int c0 = span.first == 0 ? 0 : span.first - 1;
   const int c1 = std::min(span.last + 1, PAGE_WIDTH - 1);
   blendRows(page + t.a * PAGE_WIDTH + c0, page + t.b * PAGE_WIDTH + c0, mixedRow_.data() + c0,
             static_cast<size_t>(c1 - c0 + 1), static_cast<uint32_t>(t.weight));
-  scaleRow(mixedRow_.data(), dst, x.first, x.last);
-  return x;
+  scaleRow(mixedRow_.data(), at, x.first, x.last);
 }
 
 std::vector<PixelRect> SharpScaler::scaleChanged(const uint32_t* page, const PageChanges& changes,
@@ -187,7 +196,8 @@ std::vector<PixelRect> SharpScaler::scaleChanged(const uint32_t* page, const Pag
       }
     } else {
       for (const ColumnSpan* s = begin; s != end; ++s) {
-        const ColumnSpan x = scaleSpan(page, t, *s, dst);
+        const ColumnSpan x = outputColumns(*s);
+        scaleSpan(page, t, *s, x, dst + x.first);
         x0 = std::min(x0, x.first);
         x1 = std::max(x1, x.last);
       }
@@ -197,6 +207,37 @@ std::vector<PixelRect> SharpScaler::scaleChanged(const uint32_t* page, const Pag
     addToBands(bands, y, x0, x1);
   }
   return bands;
+}
+
+PixelRect SharpScaler::blockReach(PixelRect block) const {
+  if (block.width <= 0 || block.height <= 0) return {};
+  const ColumnSpan x = outputColumns({block.x, block.x + block.width - 1});
+  int y0 = INT_MAX, y1 = -1;
+  for (int r = block.y; r < block.y + block.height; ++r) {
+    y0 = std::min(y0, rowsOf_[static_cast<size_t>(r)].first);
+    y1 = std::max(y1, rowsOf_[static_cast<size_t>(r)].last);
+  }
+  if (y0 > y1) return {};
+  return {x.first, y0, x.last - x.first + 1, y1 - y0 + 1};
+}
+
+void SharpScaler::scaleBlock(const uint32_t* page, PixelRect block, uint32_t* at, int pitch) {
+  const PixelRect reach = blockReach(block);
+  const ColumnSpan span{block.x, block.x + block.width - 1};
+  const ColumnSpan x{reach.x, reach.x + reach.width - 1};
+  auto* row = reinterpret_cast<uint8_t*>(at);
+  const uint32_t* copyFrom = nullptr;  // the row above, when made from the same single page row
+  for (int y = reach.y; y < reach.y + reach.height; ++y, row += pitch) {
+    const Tap& t = rows_[static_cast<size_t>(y)];
+    auto* dst = reinterpret_cast<uint32_t*>(row);
+    const bool single = t.weight == 0 || t.a == t.b;
+    if (single && copyFrom != nullptr && rows_[static_cast<size_t>(y - 1)].a == t.a) {
+      std::memcpy(dst, copyFrom, static_cast<size_t>(reach.width) * sizeof(uint32_t));
+    } else {
+      scaleSpan(page, t, span, x, dst);
+    }
+    copyFrom = single ? dst : nullptr;
+  }
 }
 
 }  // namespace xmas

@@ -25,6 +25,13 @@ class SharpScaler {
   // of output rows written, in picture coordinates, consecutive rows merged.
   std::vector<PixelRect> scaleChanged(const uint32_t* page, const PageChanges& changes,
                                       uint32_t* out, int pitch);
+  // The output pixels (picture coordinates) that the page pixels `block` reach; empty when
+  // none.
+  PixelRect blockReach(PixelRect block) const;
+  // Those pixels made from the page, the top left one into `at` and the next rows `pitch` bytes
+  // apart: where they go need not be where they are shown. Blocks may overlap, as each pixel
+  // is made whole from the page.
+  void scaleBlock(const uint32_t* page, PixelRect block, uint32_t* at, int pitch);
 
  private:
   // Where an output column or row takes its colour: page positions a and b (equal inside a
@@ -35,13 +42,13 @@ class SharpScaler {
     int weight = 0;
   };
   static std::vector<Tap> taps(int outputLength, int pageLength, int factor);
-  // Output columns x0..x1 of one row from a page-wide row.
-  void scaleRow(const uint32_t* pageRow, uint32_t* out, int x0, int x1) const;
+  // Output columns x0..x1 of one row from a page-wide row, column x0 into at[0].
+  void scaleRow(const uint32_t* pageRow, uint32_t* at, int x0, int x1) const;
   // Output columns for page columns span.first..span.last of output row y; false when the
   // picture is narrower than the page and the span may fall between output columns.
   ColumnSpan outputColumns(ColumnSpan span) const;
-  // Returns the output columns written.
-  ColumnSpan scaleSpan(const uint32_t* page, const Tap& row, ColumnSpan span, uint32_t* out);
+  // Output columns x (those of page columns `span`) of one output row, x.first into at[0].
+  void scaleSpan(const uint32_t* page, const Tap& row, ColumnSpan span, ColumnSpan x, uint32_t* at);
 
   PixelSize size_{};
   // Per output column: the left page column and the right one's weight (the right one is the
@@ -55,6 +62,7 @@ class SharpScaler {
   PageChanges all_;
   std::vector<ColumnSpan> merged_;  // the runs of a blended row's two page rows
   std::vector<uint32_t> mixedRow_;  // two page rows mixed, at the page's width
+  std::vector<Range> rowsOf_;       // per page row, the output rows it reaches
 };
 
 }  // namespace xmas

@@ -89,6 +89,35 @@ TEST(ChangeFinder, TakesEverythingFirstThenOnlyTheBytesDrawnSince) {
   EXPECT_TRUE(finder.take(shownView(*s)).empty());
 }
 
+// In pixels the runs start and end at the changed pixels, not at their bytes' edges; changes a
+// few pixels apart (in one byte or the next) stay one run.
+TEST(ChangeFinder, RunsInPixelsHoldOnlyTheChangedPixels) {
+  struct Case {
+    std::vector<std::pair<int, int>> pixels;  // x, y flipped
+    std::vector<ChangedRun> runs;
+  };
+  const std::vector<Case> cases = {
+      {{{0, 0}}, {{0, 0, 0}}},
+      {{{639, 349}}, {{349, 639, 639}}},
+      {{{3, 5}, {4, 5}}, {{5, 3, 4}}},
+      {{{100, 10}, {103, 10}, {110, 10}}, {{10, 100, 110}}},       // 7 apart: joined
+      {{{100, 10}, {110, 10}}, {{10, 100, 100}, {10, 110, 110}}},  // 9 apart: two runs
+      {{{7, 1}, {8, 1}, {300, 1}, {301, 2}}, {{1, 7, 8}, {1, 300, 300}, {2, 301, 301}}},
+  };
+  for (const Case& c : cases) {
+    auto s = noiseSurface(8);
+    ChangeFinder finder(RunUnit::Pixels);
+    finder.take(shownView(*s));
+    for (const auto& [x, y] : c.pixels)
+      setPixel(
+          *s, static_cast<int16_t>(x), static_cast<int16_t>(y),
+          static_cast<int16_t>(getPixel(*s, static_cast<int16_t>(x), static_cast<int16_t>(y)) ^ 9));
+    EXPECT_EQ(runsOf(finder.take(shownView(*s))), c.runs) << c.runs.front().first;
+    EXPECT_EQ(std::vector<uint32_t>(finder.argb(), finder.argb() + PAGE_WIDTH * PAGE_HEIGHT),
+              argbOf(shownView(*s)));
+  }
+}
+
 // Drawn, but no pixel is other than it was: nothing to present, so the window keeps its pace.
 TEST(ChangeFinder, APixelRedrawnInItsOwnColourIsNoChange) {
   auto s = noiseSurface(6);
@@ -218,6 +247,39 @@ TEST(PageChanges, RectanglesJoinARunRepeatedOnTheRowsBelow) {
   const std::vector<PixelRect> expected = {
       {8, 3, 8, 3}, {40, 3, 8, 1}, {48, 4, 8, 1}, {8, 7, 8, 1}};
   EXPECT_EQ(c.rectangles(), expected);
+}
+
+// A block takes in the runs near it while it holds no more than the slack besides them: a
+// flake's rows and its other half a few rows on, but not a run far off or one whose box would
+// hold too much.
+TEST(PageChanges, BlocksJoinNearbyRunsWithinTheSlack) {
+  struct Case {
+    int slack;
+    std::vector<ChangedRun> runs;
+    std::vector<PixelRect> blocks;
+  };
+  const std::vector<Case> cases = {
+      // One flake: two rows, then the same two rows two rows lower (4 pixels besides them),
+      // joined within a slack of 16, apart within 3.
+      {16, {{10, 100, 101}, {11, 100, 101}, {14, 100, 101}, {15, 100, 101}}, {{100, 10, 2, 6}}},
+      {3,
+       {{10, 100, 101}, {11, 100, 101}, {14, 100, 101}, {15, 100, 101}},
+       {{100, 10, 2, 2}, {100, 14, 2, 2}}},
+      // Far apart in the same rows: two blocks.
+      {16, {{10, 100, 101}, {10, 300, 301}}, {{100, 10, 2, 1}, {300, 10, 2, 1}}},
+      // A diagonal: the block holds 4, then 12 pixels besides its runs; the fourth run would
+      // make that 24, past 16.
+      {16, {{0, 0, 0}, {1, 2, 2}, {2, 4, 4}, {3, 6, 6}}, {{0, 0, 5, 3}, {6, 3, 1, 1}}},
+      // The whole page's rows, one run each: one block.
+      {0, {{0, 0, 639}, {1, 0, 639}, {2, 0, 639}}, {{0, 0, 640, 3}}},
+  };
+  for (const Case& c : cases) {
+    PageChanges changes;
+    for (const ChangedRun& r : c.runs) changes.add(r.row, {r.first, r.last});
+    std::vector<PixelRect> blocks;
+    changes.blocks(c.slack, blocks);
+    EXPECT_EQ(blocks, c.blocks) << "slack " << c.slack << ", " << c.runs.size() << " runs";
+  }
 }
 
 // The scaler fed with the finder's changes draws the picture it draws whole, and little more.

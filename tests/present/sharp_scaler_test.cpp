@@ -123,5 +123,51 @@ TEST(SharpScaler, ScalingTheChangedRunsGivesTheWholePicture) {
   }
 }
 
+// A block's reach names the pixels it writes and no others: scaled into a transparent picture,
+// the pixels made opaque are those of the reach. Written elsewhere (into a picture of the
+// reach's own size), the same pixels land there. And the blocks of a change give the whole picture
+// of the changed page.
+TEST(SharpScaler, ABlockWritesExactlyItsReachWhereverItIsPut) {
+  const std::vector<PixelRect> blocks = {{0, 0, 1, 1},     {639, 0, 1, 2},   {100, 10, 2, 2},
+                                         {300, 12, 13, 2}, {0, 200, 640, 1}, {5, 347, 2, 3}};
+  for (const PixelSize size : {PixelSize{1280, 960}, PixelSize{1000, 750}, PixelSize{640, 480}}) {
+    SharpScaler scaler;
+    scaler.resize(size);
+    const std::vector<uint32_t> before = noisePage(4);
+    std::vector<uint32_t> after = before;
+    for (const PixelRect& b : blocks)
+      for (int y = b.y; y < b.y + b.height; ++y)
+        for (int x = b.x; x < b.x + b.width; ++x)
+          after[static_cast<size_t>(y * PAGE_WIDTH + x)] = WHITE;
+    const int pitch = size.width * 4;
+    const std::vector<uint32_t> wanted = scaled(scaler, after);
+    std::vector<uint32_t> out = scaled(scaler, before);
+    for (const PixelRect& b : blocks) {
+      const PixelRect reach = scaler.blockReach(b);
+      std::vector<uint32_t> probe(static_cast<size_t>(size.width) * size.height, 0);
+      scaler.scaleBlock(after.data(), b, probe.data() + reach.y * size.width + reach.x, pitch);
+      size_t wrong = 0;
+      for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+          const bool inside = x >= reach.x && x < reach.x + reach.width && y >= reach.y &&
+                              y < reach.y + reach.height;
+          const uint32_t p = probe[static_cast<size_t>(y * size.width + x)];
+          wrong += inside ? p != wanted[static_cast<size_t>(y * size.width + x)] : p != 0;
+        }
+      EXPECT_EQ(wrong, 0u) << size.width << " block at " << b.x << "," << b.y;
+
+      std::vector<uint32_t> moved(static_cast<size_t>(reach.width) * reach.height, 0);
+      scaler.scaleBlock(after.data(), b, moved.data(), reach.width * 4);
+      for (int y = 0; y < reach.height; ++y)
+        for (int x = 0; x < reach.width; ++x)
+          wrong += moved[static_cast<size_t>(y * reach.width + x)] !=
+                   wanted[static_cast<size_t>((reach.y + y) * size.width + reach.x + x)];
+      EXPECT_EQ(wrong, 0u) << size.width << " block moved, at " << b.x << "," << b.y;
+      scaler.scaleBlock(after.data(), b, out.data() + reach.y * size.width + reach.x, pitch);
+    }
+    EXPECT_EQ(out, wanted) << size.width;
+  }
+}
+
 }  // namespace
 }  // namespace xmas

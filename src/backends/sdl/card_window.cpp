@@ -55,6 +55,11 @@ PixelSize startingSize() {
   return chooseWindowSize(usable.w, usable.h);
 }
 
+// Page pixels a block sent to X may carry beyond the changed ones. Each block is a request of
+// its own, so joining saves requests; but every pixel more is scaled and fills the ring, which
+// then comes round sooner: 64 cost more than 16.
+constexpr int BLOCK_SLACK = 16;
+
 bool isXrgb32(Uint32 format) {
   return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
 }
@@ -85,9 +90,10 @@ CardWindow::CardWindow(bool fullscreen) {
   if (renderer_) {
     createGpuTextures();
   } else {
+    x11_ = X11Picture::of(window_);
     // The window's own surface in memory, not a texture of yet another renderer.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (!SDL_GetWindowSurface(window_)) failSdl("cannot draw in the window");
+    if (!x11_ && !SDL_GetWindowSurface(window_)) failSdl("cannot draw in the window");
   }
   framePeriod_ = framePeriodOf(window_);
   SDL_StartTextInput();
@@ -103,6 +109,7 @@ void CardWindow::createGpuTextures() {
 }
 
 CardWindow::~CardWindow() {
+  x11_.reset();
   if (prescaled_) SDL_DestroyTexture(prescaled_);
   if (page_) SDL_DestroyTexture(page_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -169,6 +176,8 @@ void CardWindow::presentIfDue() {
   nextPresent_ = now + framePeriod_;
   if (renderer_) {
     drawOnGpu();
+  } else if (x11_) {
+    drawOnX();
   } else {
     drawOnCpu();
   }
@@ -209,6 +218,52 @@ void CardWindow::drawOnCpu() {
     updated_.push_back({picture.x + b.x, picture.y + b.y, b.width, b.height});
   if (!updated_.empty())
     SDL_UpdateWindowSurfaceRects(window_, updated_.data(), static_cast<int>(updated_.size()));
+}
+
+void CardWindow::drawOnX() {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  const bool fresh = !(x11_->size() == PixelSize{w, h});
+  if (!x11_->resize({w, h})) {  // no shared memory for this size: SDL's surface instead
+    x11_.reset();
+    drawOnCpu();
+    return;
+  }
+  const PixelRect picture = letterbox(w, h);
+  const bool whole =
+      redraw_ || fresh || !(scaler_.size() == PixelSize{picture.width, picture.height});
+  scaler_.resize({picture.width, picture.height});
+  if (whole) {
+    uint32_t* pixels = x11_->wholePicture();
+    if (picture.width != w || picture.height != h)
+      std::fill_n(pixels, static_cast<size_t>(w) * static_cast<size_t>(h), 0u);  // black
+    scaler_.scaleChanged(
+        changes_.argb(), everything_,
+        pixels + static_cast<size_t>(picture.y) * static_cast<size_t>(w) + picture.x,
+        x11_->pitch());
+    x11_->sendWhole();
+    return;
+  }
+  changes_.changes().blocks(BLOCK_SLACK, blocks_);
+  // A block wider or taller than the ring's pieces goes in parts, each well inside them.
+  const PixelSize largest = X11Picture::largestPiece();
+  const int columns = std::max(1, (largest.width - 8) * PAGE_WIDTH / picture.width);
+  const int rows = std::max(1, (largest.height - 8) * PAGE_HEIGHT / picture.height);
+  for (const PixelRect& block : blocks_)
+    for (int y = block.y; y < block.y + block.height; y += rows)
+      for (int x = block.x; x < block.x + block.width; x += columns)
+        sendPiece({x, y, std::min(columns, block.x + block.width - x),
+                   std::min(rows, block.y + block.height - y)},
+                  picture);
+  x11_->flush();
+}
+
+void CardWindow::sendPiece(PixelRect block, const PixelRect& picture) {
+  const PixelRect r = scaler_.blockReach(block);
+  if (r.width <= 0) return;
+  const PixelRect inWindow{picture.x + r.x, picture.y + r.y, r.width, r.height};
+  scaler_.scaleBlock(changes_.argb(), block, x11_->placePiece(inWindow), X11Picture::piecePitch());
+  x11_->sendPiece(inWindow);
 }
 
 void CardWindow::ensurePrescaleTarget(PixelSize factors) {

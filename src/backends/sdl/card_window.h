@@ -6,7 +6,8 @@
 // render target of 640a x 350b, a linear copy to the picture). Without one (no accelerated
 // renderer, or OpenGL on a software rasteriser such as llvmpipe under Xvfb) SharpScaler makes
 // the same picture in one pass straight into the window's surface: SDL's software filtering
-// and blits cost several times as much.
+// and blits cost several times as much. On X the CPU draws into a picture of its own instead
+// (X11Picture) and sends only the pieces that changed.
 //
 // It presents at most once a display frame, and only when the card has drawn something new
 // (the change finder) or the palette changed since it last presented.
@@ -15,8 +16,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "backends/sdl/x11_picture.h"
 #include "platform/platform.h"
 #include "present/change_finder.h"
 #include "present/sharp_scaler.h"
@@ -59,6 +62,8 @@ class CardWindow {
   void createGpuTextures();
   void drawOnGpu();
   void drawOnCpu();
+  void drawOnX();
+  void sendPiece(PixelRect block, const PixelRect& picture);  // a block of the page
   void ensurePrescaleTarget(PixelSize factors);
 
   SDL_Window* window_ = nullptr;
@@ -68,9 +73,11 @@ class CardWindow {
   PixelSize prescaledSize_{};
   bool targetsSupported_ = false;
   SharpScaler scaler_;
-  std::vector<uint32_t> scaled_;         // the CPU's picture, when the surface is not 32-bit RGB
-  SDL_Surface* drawnSurface_ = nullptr;  // a new surface is drawn whole
-  ChangeFinder changes_;                 // what the card drew since the last present
+  std::vector<uint32_t> scaled_;           // the CPU's picture, when the surface is not 32-bit RGB
+  SDL_Surface* drawnSurface_ = nullptr;    // a new surface is drawn whole
+  std::unique_ptr<X11Picture> x11_;        // the CPU's picture on X, instead of the surface
+  std::vector<PixelRect> blocks_;          // the changes in page pixels, for one present
+  ChangeFinder changes_{RunUnit::Pixels};  // what the card drew since the last present
   PageChanges everything_;
   std::vector<SDL_Rect> updated_;
 
