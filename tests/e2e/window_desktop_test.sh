@@ -255,9 +255,13 @@ case "$case_name" in
     SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=speaker.raw ASAN_OPTIONS=detect_leaks=0 \
       "$build/xmascard" --picture "$build/xmas.ddr" --trace trace.txt >stdout.txt 2>stderr.txt &
     pid=$!
+    # Until the exec, $pid is this shell's fork, which holds this script's own TERM trap.
+    card_exe=$(readlink -f "$build/xmascard")
     for _ in $(seq 1000); do
-      mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
-      [ -n "$mask" ] && (( (16#$mask >> 14) & 1 )) && break  # SIGTERM is 15
+      if [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$card_exe" ]; then
+        mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
+        [ -n "$mask" ] && (( (16#$mask >> 14) & 1 )) && break  # SIGTERM is 15
+      fi
       sleep 0.001
     done
     kill -s TERM "$pid"
