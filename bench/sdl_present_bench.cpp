@@ -40,9 +40,9 @@ void BM_SharpScale1280x960(benchmark::State& state) {
 }
 BENCHMARK(BM_SharpScale1280x960);
 
-// One snow pass's worth of change: 200 flakes, each a 2 x 2 block erased and one drawn a few
-// rows lower, as runs of eight-pixel bytes.
-xmas::PageChanges snowPass() {
+// 200 flakes, each a 2 x 2 block erased and one drawn a few rows lower: the changed columns
+// of each row, in no order.
+std::vector<std::vector<int>> snowColumnsByRow() {
   std::vector<std::vector<int>> columnsByRow(xmas::PAGE_HEIGHT);
   uint32_t seed = 99;
   for (int flake = 0; flake < 200; ++flake) {
@@ -51,6 +51,12 @@ xmas::PageChanges snowPass() {
     const int y = 1 + static_cast<int>(seed >> 4) % 343;
     for (const int row : {y - 1, y, y + 4, y + 5}) columnsByRow[row].push_back(x);
   }
+  return columnsByRow;
+}
+
+// One snow pass's worth of change, as runs of eight-pixel bytes.
+xmas::PageChanges snowPass() {
+  std::vector<std::vector<int>> columnsByRow = snowColumnsByRow();
   xmas::PageChanges changes;
   for (int y = 0; y < xmas::PAGE_HEIGHT; ++y) {
     std::vector<int>& xs = columnsByRow[y];
@@ -163,14 +169,7 @@ constexpr int BLOCK_SLACK = 16;
 
 std::vector<xmas::PixelRect> snowPassBlocks(const xmas::SharpScaler& scaler,
                                             std::vector<xmas::PixelRect>* reaches) {
-  std::vector<std::vector<int>> columnsByRow(xmas::PAGE_HEIGHT);
-  uint32_t seed = 99;
-  for (int flake = 0; flake < 200; ++flake) {
-    seed = seed * 1103515245u + 12345u;
-    const int x = static_cast<int>(seed >> 8) % 639;
-    const int y = 1 + static_cast<int>(seed >> 4) % 343;
-    for (const int row : {y - 1, y, y + 4, y + 5}) columnsByRow[row].push_back(x);
-  }
+  std::vector<std::vector<int>> columnsByRow = snowColumnsByRow();
   xmas::PageChanges changes;
   for (int y = 0; y < xmas::PAGE_HEIGHT; ++y) {
     std::vector<int>& xs = columnsByRow[y];

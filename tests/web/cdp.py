@@ -18,6 +18,23 @@ import zlib
 
 import websocket  # Debian's python3-websocket
 
+# The shown canvas read at the page's own size (a pixel of each whole-factor cell), as 640 x 350
+# RGBA bytes in base64, and the pass it shows. Any browser's script runner takes it.
+PAGE_READ = """(() => {
+    const v = Module.xmas.viewCanvas;
+    const [fx, fy] = Module.xmas.stats.factors;
+    const all = new Uint32Array(v.getContext('2d').getImageData(0, 0, v.width, v.height)
+                                .data.buffer);
+    const page = new Uint32Array(640 * 350);
+    for (let y = 0; y < 350; ++y)
+        for (let x = 0; x < 640; ++x) page[y * 640 + x] = all[y * fy * v.width + x * fx];
+    const d = new Uint8Array(page.buffer);
+    let s = '';
+    for (let i = 0; i < d.length; i += 0x8000)
+        s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+    return [btoa(s), Module.xmas.stats.shownPass];
+})()"""
+
 
 def find_chromium():
     for name in (os.environ.get("CHROMIUM"), "chromium", "chromium-browser", "google-chrome"):
@@ -190,20 +207,7 @@ class Browser:
     def page_rgba(self):
         """The card's page as the shown canvas holds it, read at the page's own size (a pixel of
         each whole-factor cell): 640 x 350 RGBA bytes, and the pass it belongs to."""
-        value = self.evaluate("""(() => {
-            const v = Module.xmas.viewCanvas;
-            const [fx, fy] = Module.xmas.stats.factors;
-            const all = new Uint32Array(v.getContext('2d').getImageData(0, 0, v.width, v.height)
-                                        .data.buffer);
-            const page = new Uint32Array(640 * 350);
-            for (let y = 0; y < 350; ++y)
-                for (let x = 0; x < 640; ++x) page[y * 640 + x] = all[y * fy * v.width + x * fx];
-            const d = new Uint8Array(page.buffer);
-            let s = '';
-            for (let i = 0; i < d.length; i += 0x8000)
-                s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
-            return [btoa(s), Module.xmas.stats.shownPass];
-        })()""")
+        value = self.evaluate(PAGE_READ)
         return base64.b64decode(value[0]), value[1]
 
     def prescale_mismatches(self):

@@ -15,23 +15,6 @@ import web_test
 
 MENU_OPENED, MENU_CHOICE, EXIT_PROGRAM = 1, 2, 0
 
-# The shown canvas read at the page's own size (a pixel of each whole-factor cell), as 640 x 350
-# RGBA bytes in base64, and its pass.
-PAGE = """(() => {
-    const v = Module.xmas.viewCanvas;
-    const [fx, fy] = Module.xmas.stats.factors;
-    const all = new Uint32Array(v.getContext('2d').getImageData(0, 0, v.width, v.height)
-                                .data.buffer);
-    const page = new Uint32Array(640 * 350);
-    for (let y = 0; y < 350; ++y)
-        for (let x = 0; x < 640; ++x) page[y * 640 + x] = all[y * fy * v.width + x * fx];
-    const d = new Uint8Array(page.buffer);
-    let s = '';
-    for (let i = 0; i < d.length; i += 0x8000)
-        s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
-    return [btoa(s), Module.xmas.stats.shownPass];
-})()"""
-
 
 class InFirefox(unittest.TestCase):
     width, height = 1024, 768
@@ -45,7 +28,7 @@ class InFirefox(unittest.TestCase):
         self.site.close()
 
     def page(self):
-        data, shown_pass = self.browser.evaluate(PAGE)
+        data, shown_pass = self.browser.evaluate(cdp.PAGE_READ)
         return base64.b64decode(data), shown_pass
 
     def test_opens_shows_title_and_picture_answers_a_key_and_ends(self):

@@ -56,25 +56,9 @@ def mean_difference(a, b, channels_a=4, channels_b=4):
     return total / count / 255
 
 
-PAGE_PIXELS = """(() => {
-    const v = Module.xmas.viewCanvas;
-    const [fx, fy] = Module.xmas.stats.factors;
-    const all = new Uint32Array(v.getContext('2d').getImageData(0, 0, v.width, v.height)
-                                .data.buffer);
-    const page = new Uint32Array(640 * 350);
-    for (let y = 0; y < 350; ++y)
-        for (let x = 0; x < 640; ++x) page[y * 640 + x] = all[y * fy * v.width + x * fx];
-    const d = new Uint8Array(page.buffer);
-    let s = '';
-    for (let i = 0; i < d.length; i += 0x8000)
-        s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
-    return btoa(s);
-})()"""
-
-
 def firefox_page(firefox):
     """The card's page as Firefox's shown canvas holds it: 640 x 350 RGBA bytes."""
-    return base64.b64decode(firefox.evaluate(PAGE_PIXELS))
+    return base64.b64decode(firefox.evaluate(cdp.PAGE_READ)[0])
 
 
 def closest_title(browser, title):
