@@ -195,7 +195,8 @@ void scaleBlocks(xmas::SharpScaler& scaler, const uint32_t* page,
                  const std::vector<xmas::PixelRect>& blocks,
                  const std::vector<xmas::PixelRect>& reaches, uint32_t* out) {
   for (size_t i = 0; i < blocks.size(); ++i)
-    scaler.scaleBlock(page, blocks[i], out + reaches[i].y * OUT_W + reaches[i].x, OUT_W * 4);
+    scaler.scaleBlock(page, blocks[i], reaches[i], out + reaches[i].y * OUT_W + reaches[i].x,
+                      OUT_W * 4);
 }
 
 // A memcpy of the pieces' rows, in the same places.

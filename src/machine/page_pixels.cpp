@@ -28,6 +28,11 @@ constexpr std::array<uint64_t, 256> makeSpread() {
 }
 constexpr std::array<uint64_t, 256> SPREAD = makeSpread();
 
+// The eight colour indices of one byte column, one per byte, from its four planes' bytes.
+uint64_t octetIndices(uint8_t p0, uint8_t p1, uint8_t p2, uint8_t p3) {
+  return SPREAD[p0] | SPREAD[p1] << 1 | SPREAD[p2] << 2 | SPREAD[p3] << 3;
+}
+
 template <typename Emit>
 void forEachIndexOctet(const DisplayView& view, Emit emit, int firstOctet = 0,
                        int octets = PLANE_USED_BYTES) {
@@ -37,17 +42,22 @@ void forEachIndexOctet(const DisplayView& view, Emit emit, int firstOctet = 0,
   const uint8_t* p2 = view.planes[2];
   const uint8_t* p3 = view.planes[3];
   const int end = firstOctet + octets;
-  for (int offset = firstOctet; offset < end; ++offset) {
-    const uint64_t indices = SPREAD[p0[offset]] | SPREAD[p1[offset]] << 1 |
-                             SPREAD[p2[offset]] << 2 | SPREAD[p3[offset]] << 3;
-    emit(offset * 8, indices);
-  }
+  for (int offset = firstOctet; offset < end; ++offset)
+    emit(offset * 8, octetIndices(p0[offset], p1[offset], p2[offset], p3[offset]));
+}
+
+// Two pixels at a time: a table of every pair of colour indices holds both pixels' colours, so
+// eight pixels take four loads and four 8-byte stores.
+void putOctet(const std::array<uint64_t, 256>& pairs, uint64_t indices, uint32_t* out) {
+  // Byte 2k becomes index 2k with index 2k + 1 in its upper half.
+  const uint64_t paired = indices | indices >> 4;
+  const uint64_t octet[4] = {pairs[paired & 0xFF], pairs[(paired >> 16) & 0xFF],
+                             pairs[(paired >> 32) & 0xFF], pairs[(paired >> 48) & 0xFF]};
+  std::memcpy(out, octet, sizeof octet);
 }
 
 }  // namespace
 
-// Two pixels at a time: a table of every pair of colour indices holds both pixels' colours, so
-// eight pixels take four loads and four 8-byte stores.
 void pageToArgb(const DisplayView& view, uint32_t* out) {
   pagePixelsToArgb(view, PalettePairs(view.palette), 0, PAGE_WIDTH * PAGE_HEIGHT, out);
 }
@@ -61,27 +71,16 @@ PalettePairs::PalettePairs(const uint8_t* palette) {
 
 void pagePixelsToArgb(const DisplayView& view, const PalettePairs& palette, int first, int count,
                       uint32_t* out) {
-  const std::array<uint64_t, 256>& pairs = palette.pairs;
   forEachIndexOctet(
-      view,
-      [&](int pixel, uint64_t indices) {
-        // Byte 2k becomes index 2k with index 2k + 1 in its upper half.
-        const uint64_t paired = indices | indices >> 4;
-        const uint64_t octet[4] = {pairs[paired & 0xFF], pairs[(paired >> 16) & 0xFF],
-                                   pairs[(paired >> 32) & 0xFF], pairs[(paired >> 48) & 0xFF]};
-        std::memcpy(out + pixel, octet, sizeof octet);
-      },
+      view, [&](int pixel, uint64_t indices) { putOctet(palette.pairs, indices, out + pixel); },
       first / 8, count / 8);
 }
 
 void octetToArgb(const PalettePairs& palette, uint32_t planeBytes, uint32_t* out) {
-  const uint64_t indices = SPREAD[planeBytes & 0xFF] | SPREAD[(planeBytes >> 8) & 0xFF] << 1 |
-                           SPREAD[(planeBytes >> 16) & 0xFF] << 2 | SPREAD[planeBytes >> 24] << 3;
-  const uint64_t paired = indices | indices >> 4;
-  const std::array<uint64_t, 256>& pairs = palette.pairs;
-  const uint64_t octet[4] = {pairs[paired & 0xFF], pairs[(paired >> 16) & 0xFF],
-                             pairs[(paired >> 32) & 0xFF], pairs[(paired >> 48) & 0xFF]};
-  std::memcpy(out, octet, sizeof octet);
+  putOctet(palette.pairs,
+           octetIndices(planeBytes & 0xFF, (planeBytes >> 8) & 0xFF, (planeBytes >> 16) & 0xFF,
+                        planeBytes >> 24),
+           out);
 }
 
 void pageToRgb(const DisplayView& view, uint8_t* out) {

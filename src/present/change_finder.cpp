@@ -28,6 +28,9 @@ constexpr int RUN_GAP_BYTES = 2;
 // Changed pixels this close together are one run, for runs in pixels: a flake's neighbours in
 // the same byte or the next are cheaper sent along than sent apart.
 constexpr int RUN_GAP_PIXELS = 8;
+// How many of the blocks made last a run may join: those that reach the rows just above it,
+// where the rest of its flake is.
+constexpr size_t JOIN_REACH = 8;
 
 }  // namespace
 
@@ -70,25 +73,6 @@ std::vector<PixelRect> PageChanges::rectangles() const {
   }
   return out;
 }
-
-namespace {
-
-// How many of the blocks made last a run may join: those that reach the rows just above it,
-// where the rest of its flake is.
-constexpr size_t JOIN_REACH = 8;
-
-int64_t area(const PixelRect& r) {
-  return int64_t{r.width} * r.height;
-}
-
-PixelRect boundingBox(const PixelRect& a, const PixelRect& b) {
-  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-  const int x1 = std::max(a.x + a.width, b.x + b.width);
-  const int y1 = std::max(a.y + a.height, b.y + b.height);
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
-}  // namespace
 
 void PageChanges::blocks(int slack, std::vector<PixelRect>& out) const {
   out.clear();

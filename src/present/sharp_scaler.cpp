@@ -221,8 +221,8 @@ PixelRect SharpScaler::blockReach(PixelRect block) const {
   return {x.first, y0, x.last - x.first + 1, y1 - y0 + 1};
 }
 
-void SharpScaler::scaleBlock(const uint32_t* page, PixelRect block, uint32_t* at, int pitch) {
-  const PixelRect reach = blockReach(block);
+void SharpScaler::scaleBlock(const uint32_t* page, PixelRect block, PixelRect reach, uint32_t* at,
+                             int pitch) {
   const ColumnSpan span{block.x, block.x + block.width - 1};
   const ColumnSpan x{reach.x, reach.x + reach.width - 1};
   auto* row = reinterpret_cast<uint8_t*>(at);

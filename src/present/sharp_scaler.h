@@ -28,10 +28,11 @@ class SharpScaler {
   // The output pixels (picture coordinates) that the page pixels `block` reach; empty when
   // none.
   PixelRect blockReach(PixelRect block) const;
-  // Those pixels made from the page, the top left one into `at` and the next rows `pitch` bytes
+  // Those pixels (`reach`, as blockReach gave it: the caller needs it first, to find them a
+  // place) made from the page, the top left one into `at` and the next rows `pitch` bytes
   // apart: where they go need not be where they are shown. Blocks may overlap, as each pixel
   // is made whole from the page.
-  void scaleBlock(const uint32_t* page, PixelRect block, uint32_t* at, int pitch);
+  void scaleBlock(const uint32_t* page, PixelRect block, PixelRect reach, uint32_t* at, int pitch);
 
  private:
   // Where an output column or row takes its colour: page positions a and b (equal inside a

@@ -3,6 +3,9 @@
 // monitor of the time showed it), centred with black bars, and the mapping between window
 // points and the pointer driver's 0..639 x 0..349.
 
+#include <algorithm>
+#include <cstdint>
+
 namespace xmas {
 
 struct PixelSize {
@@ -18,6 +21,18 @@ struct PixelRect {
   int height = 0;
   friend bool operator==(PixelRect, PixelRect) = default;
 };
+
+constexpr int64_t area(PixelRect r) {
+  return int64_t{r.width} * r.height;
+}
+
+// The smallest rectangle holding both.
+constexpr PixelRect boundingBox(PixelRect a, PixelRect b) {
+  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  const int x1 = std::max(a.x + a.width, b.x + b.width);
+  const int y1 = std::max(a.y + a.height, b.y + b.height);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
 
 struct DriverPoint {
   int x = 0;

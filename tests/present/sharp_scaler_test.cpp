@@ -145,7 +145,8 @@ TEST(SharpScaler, ABlockWritesExactlyItsReachWhereverItIsPut) {
     for (const PixelRect& b : blocks) {
       const PixelRect reach = scaler.blockReach(b);
       std::vector<uint32_t> probe(static_cast<size_t>(size.width) * size.height, 0);
-      scaler.scaleBlock(after.data(), b, probe.data() + reach.y * size.width + reach.x, pitch);
+      scaler.scaleBlock(after.data(), b, reach, probe.data() + reach.y * size.width + reach.x,
+                        pitch);
       size_t wrong = 0;
       for (int y = 0; y < size.height; ++y)
         for (int x = 0; x < size.width; ++x) {
@@ -157,13 +158,13 @@ TEST(SharpScaler, ABlockWritesExactlyItsReachWhereverItIsPut) {
       EXPECT_EQ(wrong, 0u) << size.width << " block at " << b.x << "," << b.y;
 
       std::vector<uint32_t> moved(static_cast<size_t>(reach.width) * reach.height, 0);
-      scaler.scaleBlock(after.data(), b, moved.data(), reach.width * 4);
+      scaler.scaleBlock(after.data(), b, reach, moved.data(), reach.width * 4);
       for (int y = 0; y < reach.height; ++y)
         for (int x = 0; x < reach.width; ++x)
           wrong += moved[static_cast<size_t>(y * reach.width + x)] !=
                    wanted[static_cast<size_t>((reach.y + y) * size.width + reach.x + x)];
       EXPECT_EQ(wrong, 0u) << size.width << " block moved, at " << b.x << "," << b.y;
-      scaler.scaleBlock(after.data(), b, out.data() + reach.y * size.width + reach.x, pitch);
+      scaler.scaleBlock(after.data(), b, reach, out.data() + reach.y * size.width + reach.x, pitch);
     }
     EXPECT_EQ(out, wanted) << size.width;
   }

@@ -262,7 +262,8 @@ void CardWindow::sendPiece(PixelRect block, const PixelRect& picture) {
   const PixelRect r = scaler_.blockReach(block);
   if (r.width <= 0) return;
   const PixelRect inWindow{picture.x + r.x, picture.y + r.y, r.width, r.height};
-  scaler_.scaleBlock(changes_.argb(), block, x11_->placePiece(inWindow), X11Picture::piecePitch());
+  scaler_.scaleBlock(changes_.argb(), block, r, x11_->placePiece(inWindow),
+                     X11Picture::piecePitch());
   x11_->sendPiece(inWindow);
 }
 

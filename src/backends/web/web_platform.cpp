@@ -49,6 +49,8 @@ void xmas_web_nap(int milliseconds);
 // ASYNCIFY leaves it uninstrumented (its loops run each pass, over every change).
 namespace {
 
+using xmas::area;
+using xmas::boundingBox;
 using xmas::ColumnSpan;
 using xmas::PAGE_HEIGHT;
 using xmas::PAGE_WIDTH;
@@ -107,17 +109,6 @@ constexpr size_t MOST_RECTANGLES = 16;
   return rects;
 }
 
-PixelRect boundingBox(const PixelRect& a, const PixelRect& b) {
-  const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
-  const int right = std::max(a.x + a.width, b.x + b.width);
-  const int bottom = std::max(a.y + a.height, b.y + b.height);
-  return {left, top, right - left, bottom - top};
-}
-
-int area(const PixelRect& r) {
-  return r.width * r.height;
-}
-
 // The rectangles to put for those changes, a row of blocks at a time: one that touches a
 // rectangle of the rows above joins it where their bounding box adds at most
 // MERGE_WASTE_PIXELS; beyond MOST_RECTANGLES, their bounding box goes alone.
@@ -125,10 +116,10 @@ int area(const PixelRect& r) {
   std::vector<PixelRect> sent;
   for (const PixelRect& r : rects) {
     PixelRect* best = nullptr;
-    int bestWaste = MERGE_WASTE_PIXELS + 1;
+    int64_t bestWaste = MERGE_WASTE_PIXELS + 1;
     for (PixelRect& s : sent) {
       if (s.y + s.height != r.y) continue;
-      const int waste = area(boundingBox(s, r)) - area(s) - area(r);
+      const int64_t waste = area(boundingBox(s, r)) - area(s) - area(r);
       if (waste < bestWaste) {
         bestWaste = waste;
         best = &s;
