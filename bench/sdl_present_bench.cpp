@@ -5,11 +5,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "machine/page_damage.h"
 #include "machine/page_pixels.h"
+#include "present/change_finder.h"
 #include "present/sharp_scaler.h"
 
 namespace {
@@ -249,6 +252,162 @@ void BM_BaselineMemcpyOfTheSnowPassBlocksCold(benchmark::State& state) {
   blocksBenchmark(state, true, false);
 }
 BENCHMARK(BM_BaselineMemcpyOfTheSnowPassBlocksCold);
+
+// A whole snow pass of the window on X, on the CPU's side: the changes taken from the planes
+// and their damage record, made into blocks, each block scaled into the next free place of a
+// ring as the window's pieces are, at 1280 x 960. The flakes fall three rows a pass, as the
+// card's do. Cold: between passes (not timed) the caches are filled with other memory, as
+// the 33 ms between the card's passes do; its baseline is a memcpy of the same pieces' bytes
+// after the same filling.
+class SnowPasses {
+ public:
+  static constexpr int FLAKES = 200;
+  static constexpr int RING_WIDTH = 512;
+  static constexpr int RING_ROWS = 1024;
+
+  SnowPasses() : ring_(size_t{RING_WIDTH} * RING_ROWS) {
+    uint32_t seed = 4242;
+    for (auto& plane : planes_) {
+      plane.resize(xmas::PLANE_USED_BYTES);
+      for (uint8_t& b : plane) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(seed >> 16);
+      }
+    }
+    for (int i = 0; i < 16; ++i) palette_[i] = static_cast<uint8_t>(i * 4 + 3);
+    for (Flake& f : flakes_) {
+      seed = seed * 1103515245u + 12345u;
+      f.x = static_cast<int>(seed >> 8) % (xmas::PAGE_WIDTH - 2);
+      f.y = static_cast<int>(seed >> 4) % (xmas::PAGE_HEIGHT - 2);
+    }
+    for (int p = 0; p < xmas::PLANE_COUNT; ++p) view_.planes[p] = planes_[p].data();
+    view_.palette = palette_;
+    view_.damage = &damage_;
+    scaler_.resize({OUT_W, OUT_H});
+    finder_.take(view_);
+  }
+
+  // The flakes erased, moved down and drawn again, into the planes and their damage record.
+  void fall() {
+    for (Flake& f : flakes_) {
+      paint(f, 0);
+      f.y = (f.y + 3) % (xmas::PAGE_HEIGHT - 2);
+      paint(f, 15);
+    }
+  }
+
+  // What the window does with one pass; the bytes its pieces hold.
+  int64_t present() {
+    finder_.take(view_).blocks(BLOCK_SLACK, blocks_);
+    int64_t bytes = 0;
+    for (const xmas::PixelRect& b : blocks_) {
+      const xmas::PixelRect r = scaler_.blockReach(b);
+      scaler_.scaleBlock(finder_.argb(), b, r, place(r), RING_WIDTH * 4);
+      bytes += int64_t{r.width} * r.height * 4;
+    }
+    return bytes;
+  }
+
+  // The same pieces' bytes copied from a picture into the ring, without taking or scaling.
+  void copyPieces(const uint32_t* picture) {
+    for (const xmas::PixelRect& r : reaches_) {
+      uint32_t* at = place(r);
+      for (int y = 0; y < r.height; ++y)
+        std::memcpy(at + y * RING_WIDTH, picture + (r.y + y) * OUT_W + r.x,
+                    static_cast<size_t>(r.width) * sizeof(uint32_t));
+    }
+  }
+  // The pieces of the pass just presented, for copyPieces.
+  void keepReaches() {
+    reaches_.clear();
+    for (const xmas::PixelRect& b : blocks_) reaches_.push_back(scaler_.blockReach(b));
+  }
+  size_t pieces() const { return blocks_.size(); }
+
+ private:
+  struct Flake {
+    int x = 0, y = 0;
+  };
+  void paint(const Flake& f, int colour) {
+    for (int y = f.y; y < f.y + 2; ++y)
+      for (int x = f.x; x < f.x + 2; ++x) {
+        const size_t at = static_cast<size_t>(y) * xmas::PLANE_STRIDE + static_cast<size_t>(x / 8);
+        const auto bit = static_cast<uint8_t>(0x80 >> (x % 8));
+        for (int p = 0; p < xmas::PLANE_COUNT; ++p)
+          planes_[p][at] = static_cast<uint8_t>(((colour >> p) & 1) ? planes_[p][at] | bit
+                                                                    : planes_[p][at] & ~bit);
+        damage_.markByte(y, x / 8);
+      }
+  }
+  // Shelves in the ring, as the window packs its pieces.
+  uint32_t* place(const xmas::PixelRect& r) {
+    if (shelfX_ + r.width > RING_WIDTH) {
+      shelfY_ += shelfHeight_;
+      shelfX_ = shelfHeight_ = 0;
+    }
+    if (shelfY_ + r.height > RING_ROWS) shelfX_ = shelfY_ = shelfHeight_ = 0;
+    uint32_t* at = ring_.data() + static_cast<size_t>(shelfY_) * RING_WIDTH + shelfX_;
+    shelfX_ += r.width;
+    shelfHeight_ = std::max(shelfHeight_, r.height);
+    return at;
+  }
+
+  std::array<std::vector<uint8_t>, xmas::PLANE_COUNT> planes_;
+  uint8_t palette_[16] = {};
+  xmas::PageDamage damage_;
+  xmas::DisplayView view_;
+  xmas::ChangeFinder finder_{xmas::RunUnit::Pixels};
+  xmas::SharpScaler scaler_;
+  std::array<Flake, FLAKES> flakes_;
+  std::vector<xmas::PixelRect> blocks_;
+  std::vector<xmas::PixelRect> reaches_;
+  std::vector<uint32_t> ring_;
+  int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
+};
+
+// Memory the size of this machine's caches and more, written between passes.
+void fillCaches(std::vector<uint8_t>& other) {
+  for (size_t i = 0; i < other.size(); i += 64) other[i] = static_cast<uint8_t>(other[i] + 1);
+  benchmark::ClobberMemory();
+}
+
+void snowPassesBenchmark(benchmark::State& state, bool cold, bool present) {
+  SnowPasses passes;
+  std::vector<uint8_t> other(cold ? size_t{64} << 20 : 0);
+  const std::vector<uint32_t> picture(OUT_W * OUT_H, 0xFF123456u);
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    passes.fall();
+    if (!present) {
+      passes.present();
+      passes.keepReaches();
+    }
+    if (cold) fillCaches(other);
+    state.ResumeTiming();
+    if (present) {
+      bytes = passes.present();
+    } else {
+      passes.copyPieces(picture.data());
+    }
+    benchmark::ClobberMemory();
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["pieces"] = static_cast<double>(passes.pieces());
+}
+
+void BM_WindowSnowPassOnX(benchmark::State& state) {
+  snowPassesBenchmark(state, false, true);
+}
+BENCHMARK(BM_WindowSnowPassOnX);
+void BM_WindowSnowPassOnXCold(benchmark::State& state) {
+  snowPassesBenchmark(state, true, true);
+}
+BENCHMARK(BM_WindowSnowPassOnXCold);
+void BM_BaselineMemcpyOfTheSnowPassPiecesCold(benchmark::State& state) {
+  snowPassesBenchmark(state, true, false);
+}
+BENCHMARK(BM_BaselineMemcpyOfTheSnowPassPiecesCold);
 
 void BM_BaselineMemcpyOfTheOutput(benchmark::State& state) {
   std::vector<uint32_t> from(OUT_W * OUT_H, 0xFF123456u);
