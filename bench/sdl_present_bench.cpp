@@ -264,6 +264,7 @@ class SnowPasses {
   static constexpr int FLAKES = 200;
   static constexpr int RING_WIDTH = 512;
   static constexpr int RING_ROWS = 1024;
+  static constexpr size_t BLOCKS_AHEAD = 4;  // as the window asks ahead for the page's memory
 
   SnowPasses() : ring_(size_t{RING_WIDTH} * RING_ROWS) {
     uint32_t seed = 4242;
@@ -300,7 +301,10 @@ class SnowPasses {
   int64_t present() {
     finder_.take(view_).blocks(BLOCK_SLACK, blocks_);
     int64_t bytes = 0;
-    for (const xmas::PixelRect& b : blocks_) {
+    for (size_t i = 0; i < blocks_.size(); ++i) {
+      if (i + BLOCKS_AHEAD < blocks_.size())
+        xmas::SharpScaler::prefetchBlock(finder_.argb(), blocks_[i + BLOCKS_AHEAD]);
+      const xmas::PixelRect& b = blocks_[i];
       const xmas::PixelRect r = scaler_.blockReach(b);
       scaler_.scaleBlock(finder_.argb(), b, r, place(r), RING_WIDTH * 4);
       bytes += int64_t{r.width} * r.height * 4;

@@ -73,6 +73,14 @@ class PageDamage {
     }
     if (start >= 0) run(start, WORDS_PER_ROW * 64 - 1);
   }
+  // Calls byte(column) for each marked byte column of the row, left to right.
+  template <typename Byte>
+  void forEachByte(int row, Byte byte) const {
+    const auto& words = rows_[static_cast<size_t>(row)];
+    for (int w = 0; w < WORDS_PER_ROW; ++w)
+      for (uint64_t bits = words[static_cast<size_t>(w)]; bits != 0; bits &= bits - 1)
+        byte(w * 64 + std::countr_zero(bits));
+  }
   void clear() {
     all_ = false;
     rows_ = {};

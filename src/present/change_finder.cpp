@@ -31,6 +31,9 @@ constexpr int RUN_GAP_PIXELS = 8;
 // How many of the blocks made last a run may join: those that reach the rows just above it,
 // where the rest of its flake is.
 constexpr size_t JOIN_REACH = 8;
+// How many marks ahead of the one compared a take asks for the memory of: enough for the
+// memory to arrive in time, few enough that the requests do not queue.
+constexpr size_t PREFETCH_AHEAD = 12;
 
 }  // namespace
 
@@ -105,9 +108,7 @@ const PageChanges& ChangeFinder::take(const DisplayView& view, bool all) {
   if (all) {
     takeAll(view);
   } else {
-    changes_.clear();
-    for (int y = 0; y < PAGE_HEIGHT; ++y)
-      if (view.damage->rowTouched(y)) takeRow(view, y);
+    takeMarked(view);
   }
   if (view.damage) view.damage->clear();
   return changes_;
@@ -133,38 +134,59 @@ void ChangeFinder::takeAll(const DisplayView& view) {
 
 // The marked bytes that really differ from those last taken, into the snapshot and through the
 // palette (only those: the bytes between a run's changes are as they were), as runs of whole
-// bytes or of the changed pixels themselves.
-void ChangeFinder::takeRow(const DisplayView& view, int y) {
-  const size_t rowStart = static_cast<size_t>(y) * PLANE_STRIDE;
+// bytes or of the changed pixels themselves. The snapshot and the colours of a byte were last
+// touched when it last changed, long out of the caches: all marks are listed first, so that
+// each byte's memory is asked for while the bytes a few marks before it are compared.
+void ChangeFinder::takeMarked(const DisplayView& view) {
+  changes_.clear();
+  marked_.clear();
+  for (int y = 0; y < PAGE_HEIGHT; ++y) {
+    const auto rowStart = static_cast<uint32_t>(y * PLANE_STRIDE);
+    view.damage->forEachByte(y, [&](int k) {
+      if (k < PLANE_STRIDE) marked_.push_back(rowStart + static_cast<uint32_t>(k));
+    });
+  }
+  if (!colours_) colours_.emplace(palette_);
   const bool inPixels = unit_ == RunUnit::Pixels;
   const int gap = inPixels ? RUN_GAP_PIXELS : RUN_GAP_BYTES;
-  std::optional<ColumnSpan> run;  // in bytes or in pixels
+  int runRow = -1;  // the open run's row, its columns in bytes or in pixels
+  int first = 0;
+  int last = 0;
   const auto finish = [&] {
-    if (!run) return;
-    changes_.add(y, inPixels ? *run : ColumnSpan{run->first * 8, run->last * 8 + 7});
-    run.reset();
+    if (runRow < 0) return;
+    changes_.add(runRow, inPixels ? ColumnSpan{first, last} : ColumnSpan{first * 8, last * 8 + 7});
+    runRow = -1;
   };
-  if (!colours_) colours_.emplace(palette_);
-  uint32_t* argbRow = argb_.data() + static_cast<size_t>(y) * PAGE_WIDTH;
-  view.damage->forEachRun(y, [&](int first, int last) {
-    for (int k = first; k <= std::min(last, PLANE_STRIDE - 1); ++k) {
-      const size_t at = rowStart + static_cast<size_t>(k);
-      const uint32_t now = planeBytes(view, at);
-      const uint32_t changed = kept_[at] ^ now;
-      if (changed == 0) continue;
-      kept_[at] = now;
-      octetToArgb(*colours_, now, argbRow + k * 8);
-      const auto differs =
-          static_cast<uint8_t>(changed | changed >> 8 | changed >> 16 | changed >> 24);
-      // Bit 7 is the byte's leftmost pixel.
-      const ColumnSpan found = inPixels ? ColumnSpan{k * 8 + std::countl_zero(differs),
-                                                     k * 8 + 7 - std::countr_zero(differs)}
-                                        : ColumnSpan{k, k};
-      if (run && found.first - run->last > gap) finish();
-      if (!run) run = ColumnSpan{found.first, found.first};
-      run->last = found.last;
+  const size_t count = marked_.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (i + PREFETCH_AHEAD < count) {
+      const uint32_t ahead = marked_[i + PREFETCH_AHEAD];
+      __builtin_prefetch(&kept_[ahead]);
+      __builtin_prefetch(&argb_[size_t{ahead} * 8], 1);
+      for (const uint8_t* plane : view.planes) __builtin_prefetch(plane + ahead);
     }
-  });
+    const uint32_t at = marked_[i];
+    const uint32_t now = planeBytes(view, at);
+    const uint32_t changed = kept_[at] ^ now;
+    if (changed == 0) continue;
+    kept_[at] = now;
+    // A byte column's eight pixels are the eight at its offset times eight.
+    octetToArgb(*colours_, now, &argb_[size_t{at} * 8]);
+    const int y = static_cast<int>(at / PLANE_STRIDE);
+    const int k = static_cast<int>(at % PLANE_STRIDE);
+    const auto differs =
+        static_cast<uint8_t>(changed | changed >> 8 | changed >> 16 | changed >> 24);
+    // Bit 7 is the byte's leftmost pixel.
+    const ColumnSpan found = inPixels ? ColumnSpan{k * 8 + std::countl_zero(differs),
+                                                   k * 8 + 7 - std::countr_zero(differs)}
+                                      : ColumnSpan{k, k};
+    if (runRow >= 0 && (y != runRow || found.first - last > gap)) finish();
+    if (runRow < 0) {
+      runRow = y;
+      first = found.first;
+    }
+    last = found.last;
+  }
   finish();
 }
 

@@ -80,7 +80,7 @@ class ChangeFinder {
 
  private:
   void takeAll(const DisplayView& view);
-  void takeRow(const DisplayView& view, int row);
+  void takeMarked(const DisplayView& view);
 
   RunUnit unit_;
   PageChanges changes_;
@@ -89,6 +89,7 @@ class ChangeFinder {
   std::optional<PalettePairs> colours_;  // palette_'s colours, made when first needed
   const uint8_t* shownPlane_ = nullptr;  // which page was taken last
   std::vector<uint32_t> argb_;
+  std::vector<uint32_t> marked_;  // the marked bytes of a take, as offsets into the planes
 };
 
 }  // namespace xmas

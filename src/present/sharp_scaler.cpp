@@ -240,4 +240,17 @@ void SharpScaler::scaleBlock(const uint32_t* page, PixelRect block, PixelRect re
   }
 }
 
+void SharpScaler::prefetchBlock(const uint32_t* page, PixelRect block) {
+  if (block.width <= 0 || block.height <= 0) return;
+  // Columns one either side too, for the mixed rows of a picture that is no whole multiple.
+  const int x0 = std::max(block.x - 1, 0);
+  const int x1 = std::min(block.x + block.width, PAGE_WIDTH - 1);
+  const int y1 = std::min(block.y + block.height, PAGE_HEIGHT - 1);
+  for (int y = std::max(block.y - 1, 0); y <= y1; ++y) {
+    const uint32_t* row = page + static_cast<ptrdiff_t>(y) * PAGE_WIDTH;
+    __builtin_prefetch(row + x0);
+    __builtin_prefetch(row + x1);  // the same line mostly, and then as cheap as a load
+  }
+}
+
 }  // namespace xmas

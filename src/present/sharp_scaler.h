@@ -33,6 +33,10 @@ class SharpScaler {
   // apart: where they go need not be where they are shown. Blocks may overlap, as each pixel
   // is made whole from the page.
   void scaleBlock(const uint32_t* page, PixelRect block, PixelRect reach, uint32_t* at, int pitch);
+  // Asks for the memory of the page pixels scaleBlock reads for `block` (its rows and the
+  // one either side, where the blended rows reach), for a caller that knows its next blocks
+  // while it scales this one: the page around a flake is seldom still in the caches.
+  static void prefetchBlock(const uint32_t* page, PixelRect block);
 
  private:
   // Where an output column or row takes its colour: page positions a and b (equal inside a

@@ -59,6 +59,9 @@ PixelSize startingSize() {
 // its own, so joining saves requests; but every pixel more is scaled and fills the ring, which
 // then comes round sooner: 64 cost more than 16.
 constexpr int BLOCK_SLACK = 16;
+// How many blocks ahead of the one scaled the page's memory is asked for: a block takes about
+// as long to scale and send as its memory takes to come.
+constexpr size_t BLOCKS_AHEAD = 4;
 
 bool isXrgb32(Uint32 format) {
   return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
@@ -249,12 +252,16 @@ void CardWindow::drawOnX() {
   const PixelSize largest = X11Picture::largestPiece();
   const int columns = std::max(1, (largest.width - 8) * PAGE_WIDTH / picture.width);
   const int rows = std::max(1, (largest.height - 8) * PAGE_HEIGHT / picture.height);
-  for (const PixelRect& block : blocks_)
+  for (size_t i = 0; i < blocks_.size(); ++i) {
+    if (i + BLOCKS_AHEAD < blocks_.size())
+      SharpScaler::prefetchBlock(changes_.argb(), blocks_[i + BLOCKS_AHEAD]);
+    const PixelRect& block = blocks_[i];
     for (int y = block.y; y < block.y + block.height; y += rows)
       for (int x = block.x; x < block.x + block.width; x += columns)
         sendPiece({x, y, std::min(columns, block.x + block.width - x),
                    std::min(rows, block.y + block.height - y)},
                   picture);
+  }
   x11_->flush();
 }
 
