@@ -9,8 +9,13 @@
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>
+#include <X11/Xlibint.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/shmproto.h>
+// Xlib's internals define these as macros, which would hide the standard library's.
+#undef min
+#undef max
 #endif
 
 namespace xmas {
@@ -64,6 +69,7 @@ struct X11Picture::Link {
   Visual* visual = nullptr;
   int depth = 0;
   GC gc = nullptr;
+  int shmOpcode = 0;  // the extension's requests' major code
   SharedImage whole;
   SharedImage ring;
 };
@@ -75,7 +81,9 @@ std::unique_ptr<X11Picture> X11Picture::of(SDL_Window* window) {
     return nullptr;
   Display* display = info.info.x11.display;
   XWindowAttributes attributes{};
+  int shmOpcode = 0, firstEvent = 0, firstError = 0;
   if (!XShmQueryExtension(display) ||
+      !XQueryExtension(display, "MIT-SHM", &shmOpcode, &firstEvent, &firstError) ||
       !XGetWindowAttributes(display, info.info.x11.window, &attributes) ||
       !takesCardPixels(display, attributes))
     return nullptr;
@@ -84,6 +92,7 @@ std::unique_ptr<X11Picture> X11Picture::of(SDL_Window* window) {
   link->window = info.info.x11.window;
   link->visual = attributes.visual;
   link->depth = attributes.depth;
+  link->shmOpcode = shmOpcode;
   link->gc = XCreateGC(display, link->window, 0, nullptr);
   if (link->gc == nullptr) return nullptr;
   std::unique_ptr<X11Picture> picture(new X11Picture(std::move(link)));
@@ -212,18 +221,55 @@ uint32_t* X11Picture::placePiece(PixelRect rect) {
 }
 
 void X11Picture::sendPiece(PixelRect rect) {
-  XShmPutImage(link_->display, link_->window, link_->gc, link_->ring.image, placed_.x, placed_.y,
-               rect.x, rect.y, static_cast<unsigned>(std::min(rect.width, placed_.width)),
-               static_cast<unsigned>(std::min(rect.height, placed_.height)), False);
-  lastSent_ = NextRequest(link_->display) - 1;
+  pieces_.push_back({{placed_.x, placed_.y, std::min(rect.width, placed_.width),
+                      std::min(rect.height, placed_.height)},
+                     rect.x,
+                     rect.y});
+}
+
+// The requests XShmPutImage would make, but all of a pass's under one hold of the display's
+// lock instead of one each: a pass sends a couple of hundred.
+void X11Picture::requestPieces() {
+  if (pieces_.empty()) return;
+  Display* dpy = link_->display;  // the name Xlib's request macros use
+  const SharedImage& ring = link_->ring;
+  LockDisplay(dpy);
+  FlushGC(dpy, link_->gc);
+  for (const Piece& p : pieces_) {
+    xShmPutImageReq* req = nullptr;
+    GetReq(ShmPutImage, req);
+    req->reqType = static_cast<CARD8>(link_->shmOpcode);
+    req->shmReqType = X_ShmPutImage;
+    req->drawable = link_->window;
+    req->gc = link_->gc->gid;
+    req->totalWidth = static_cast<CARD16>(ring.image->width);
+    req->totalHeight = static_cast<CARD16>(ring.image->height);
+    req->srcX = static_cast<CARD16>(p.from.x);
+    req->srcY = static_cast<CARD16>(p.from.y);
+    req->srcWidth = static_cast<CARD16>(p.from.width);
+    req->srcHeight = static_cast<CARD16>(p.from.height);
+    req->dstX = static_cast<INT16>(p.x);
+    req->dstY = static_cast<INT16>(p.y);
+    req->depth = static_cast<CARD8>(ring.image->depth);
+    req->format = ZPixmap;
+    req->sendEvent = False;
+    req->shmseg = ring.segment.shmseg;
+    req->offset = 0;  // the image is the whole segment
+  }
+  lastSent_ = NextRequest(dpy) - 1;
+  UnlockDisplay(dpy);
+  SyncHandle();
+  pieces_.clear();
   sentSinceWait_ = true;
 }
 
 void X11Picture::flush() {
+  requestPieces();
   XFlush(link_->display);
 }
 
 void X11Picture::waitForServer() {
+  requestPieces();  // the ring's rows they name are not to be drawn over before they are read
   if (!sentSinceWait_) return;
   // Any reply or event since tells how far the server has read; otherwise one round trip.
   if (XLastKnownRequestProcessed(link_->display) < lastSent_) XSync(link_->display, False);

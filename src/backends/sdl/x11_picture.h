@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "present/window_geometry.h"
 
@@ -59,6 +60,8 @@ class X11Picture {
   void release();
   // Waits until the server has read every piece sent so far, unless it is known to have.
   void waitForServer();
+  // The pieces asked since, as requests in Xlib's buffer.
+  void requestPieces();
 
   std::unique_ptr<Link> link_;
   PixelSize size_{};
@@ -68,7 +71,14 @@ class X11Picture {
   int shelfY_ = 0;
   int shelfHeight_ = 0;
   int shelfX_ = 0;
-  PixelRect placed_{};          // where the last piece placed is in the ring
+  PixelRect placed_{};  // where the last piece placed is in the ring
+  // A piece to send: where it is in the ring, where it goes in the window.
+  struct Piece {
+    PixelRect from;
+    int x = 0;
+    int y = 0;
+  };
+  std::vector<Piece> pieces_;   // asked for and not yet in Xlib's buffer
   unsigned long lastSent_ = 0;  // the request that sent the latest piece
   bool sentSinceWait_ = false;
 };
