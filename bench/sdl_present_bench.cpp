@@ -306,7 +306,7 @@ class SnowPasses {
         xmas::SharpScaler::prefetchBlock(finder_.argb(), blocks_[i + BLOCKS_AHEAD]);
       const xmas::PixelRect& b = blocks_[i];
       const xmas::PixelRect r = scaler_.blockReach(b);
-      scaler_.scaleBlock(finder_.argb(), b, r, place(r), RING_WIDTH * 4);
+      scaler_.scaleBlock(finder_.argb(), b, r, place(r), r.width * 4);
       bytes += int64_t{r.width} * r.height * 4;
     }
     return bytes;
@@ -317,7 +317,7 @@ class SnowPasses {
     for (const xmas::PixelRect& r : reaches_) {
       uint32_t* at = place(r);
       for (int y = 0; y < r.height; ++y)
-        std::memcpy(at + y * RING_WIDTH, picture + (r.y + y) * OUT_W + r.x,
+        std::memcpy(at + y * r.width, picture + (r.y + y) * OUT_W + r.x,
                     static_cast<size_t>(r.width) * sizeof(uint32_t));
     }
   }
@@ -343,16 +343,12 @@ class SnowPasses {
         damage_.markByte(y, x / 8);
       }
   }
-  // Shelves in the ring, as the window packs its pieces.
+  // One piece after the other in the ring, each as wide as it is, as the window packs them.
   uint32_t* place(const xmas::PixelRect& r) {
-    if (shelfX_ + r.width > RING_WIDTH) {
-      shelfY_ += shelfHeight_;
-      shelfX_ = shelfHeight_ = 0;
-    }
-    if (shelfY_ + r.height > RING_ROWS) shelfX_ = shelfY_ = shelfHeight_ = 0;
-    uint32_t* at = ring_.data() + static_cast<size_t>(shelfY_) * RING_WIDTH + shelfX_;
-    shelfX_ += r.width;
-    shelfHeight_ = std::max(shelfHeight_, r.height);
+    const size_t pixels = static_cast<size_t>(r.width) * static_cast<size_t>(r.height);
+    if (free_ + pixels > ring_.size()) free_ = 0;
+    uint32_t* at = ring_.data() + free_;
+    free_ += pixels;
     return at;
   }
 
@@ -366,7 +362,7 @@ class SnowPasses {
   std::vector<xmas::PixelRect> blocks_;
   std::vector<xmas::PixelRect> reaches_;
   std::vector<uint32_t> ring_;
-  int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
+  size_t free_ = 0;
 };
 
 // Memory the size of this machine's caches and more, written between passes.

@@ -270,7 +270,7 @@ void CardWindow::sendPiece(PixelRect block, const PixelRect& picture) {
   if (r.width <= 0) return;
   const PixelRect inWindow{picture.x + r.x, picture.y + r.y, r.width, r.height};
   scaler_.scaleBlock(changes_.argb(), block, r, x11_->placePiece(inWindow),
-                     X11Picture::piecePitch());
+                     X11Picture::piecePitch(inWindow));
   x11_->sendPiece(inWindow);
 }
 

@@ -50,7 +50,7 @@ int noteAttachError(Display*, XErrorEvent*) {
   return 0;
 }
 
-// The ring's shape: 2 KiB rows, so that a piece's rows share memory pages, and enough of them
+// The ring's size, as an image of this shape (the widest and tallest piece it takes): enough
 // that it comes round only every several passes of snow.
 constexpr int RING_WIDTH = 512;
 constexpr int RING_ROWS = 1024;
@@ -196,35 +196,23 @@ PixelSize X11Picture::largestPiece() {
   return {RING_WIDTH, RING_ROWS};
 }
 
-int X11Picture::piecePitch() {
-  return RING_WIDTH * 4;
-}
-
 uint32_t* X11Picture::placePiece(PixelRect rect) {
-  const int width = std::min(rect.width, RING_WIDTH);
-  const int height = std::min(rect.height, RING_ROWS);
-  // Shelves: pieces side by side, the next shelf below the tallest of them.
-  if (shelfX_ + width > RING_WIDTH) {
-    shelfY_ += shelfHeight_;
-    shelfX_ = 0;
-    shelfHeight_ = 0;
-  }
-  if (shelfY_ + height > RING_ROWS) {
-    // Round to rows sent before: they are free once the server has read them.
+  const size_t pixels = static_cast<size_t>(std::min(rect.width, RING_WIDTH)) *
+                        static_cast<size_t>(std::min(rect.height, RING_ROWS));
+  if (ringFree_ + pixels > size_t{RING_WIDTH} * RING_ROWS) {
+    // Round to memory sent before: free once the server has read it.
     waitForServer();
-    shelfX_ = shelfY_ = shelfHeight_ = 0;
+    ringFree_ = 0;
   }
-  placed_ = {shelfX_, shelfY_, width, height};
-  shelfX_ += width;
-  shelfHeight_ = std::max(shelfHeight_, height);
-  return ring_ + static_cast<size_t>(placed_.y) * RING_WIDTH + static_cast<size_t>(placed_.x);
+  placed_ = ringFree_;
+  ringFree_ += pixels;
+  return ring_ + placed_;
 }
 
 void X11Picture::sendPiece(PixelRect rect) {
-  pieces_.push_back({{placed_.x, placed_.y, std::min(rect.width, placed_.width),
-                      std::min(rect.height, placed_.height)},
-                     rect.x,
-                     rect.y});
+  pieces_.push_back(
+      {placed_,
+       {rect.x, rect.y, std::min(rect.width, RING_WIDTH), std::min(rect.height, RING_ROWS)}});
 }
 
 // The requests XShmPutImage would make, but all of a pass's under one hold of the display's
@@ -242,19 +230,17 @@ void X11Picture::requestPieces() {
     req->shmReqType = X_ShmPutImage;
     req->drawable = link_->window;
     req->gc = link_->gc->gid;
-    req->totalWidth = static_cast<CARD16>(ring.image->width);
-    req->totalHeight = static_cast<CARD16>(ring.image->height);
-    req->srcX = static_cast<CARD16>(p.from.x);
-    req->srcY = static_cast<CARD16>(p.from.y);
-    req->srcWidth = static_cast<CARD16>(p.from.width);
-    req->srcHeight = static_cast<CARD16>(p.from.height);
-    req->dstX = static_cast<INT16>(p.x);
-    req->dstY = static_cast<INT16>(p.y);
+    // The piece is an image of its own size, where it starts in the segment.
+    req->totalWidth = req->srcWidth = static_cast<CARD16>(p.to.width);
+    req->totalHeight = req->srcHeight = static_cast<CARD16>(p.to.height);
+    req->srcX = req->srcY = 0;
+    req->dstX = static_cast<INT16>(p.to.x);
+    req->dstY = static_cast<INT16>(p.to.y);
     req->depth = static_cast<CARD8>(ring.image->depth);
     req->format = ZPixmap;
     req->sendEvent = False;
     req->shmseg = ring.segment.shmseg;
-    req->offset = 0;  // the image is the whole segment
+    req->offset = static_cast<CARD32>(p.from * sizeof(uint32_t));
   }
   lastSent_ = NextRequest(dpy) - 1;
   UnlockDisplay(dpy);
@@ -295,9 +281,6 @@ bool X11Picture::resize(PixelSize) {
 }
 PixelSize X11Picture::largestPiece() {
   return {};
-}
-int X11Picture::piecePitch() {
-  return 0;
 }
 uint32_t* X11Picture::wholePicture() {
   return nullptr;

@@ -4,10 +4,11 @@
 // SDL's window surface is the whole picture in shared memory, and SDL waits for the server
 // after every present: the snow's few thousand scattered rows then cost a page-table miss
 // each, and the wait a second wake-up per pass. Here the changed pieces of a pass are packed
-// together into the next free rows of a narrow shared image (two of its rows to a memory
-// page), each sent on to its place in the window, and nothing is waited for: the rows are a
-// ring, and only when it comes round to rows the server may still be reading does the card
-// wait for it, about twice a second. A whole picture goes through an image of the window's
+// together, each right after the one before in a shared ring of memory, its rows as wide as
+// it is, so that a pass writes one stream of memory as the processor prefetches it; each is
+// sent on to its place in the window, and nothing is waited for: only when the ring comes
+// round to memory the server may still be reading does the card wait for it, about twice a
+// second. A whole picture goes through an image of the window's
 // size.
 //
 // Only for a window on X on this machine's server with the MIT-SHM extension and a 32-bit xRGB
@@ -43,9 +44,9 @@ class X11Picture {
   // The largest piece placePiece() takes.
   static PixelSize largestPiece();
   // One piece of a pass, `rect` in window pixels: where its top left pixel is to be drawn, the
-  // next rows piecePitch() bytes below; then sendPiece(rect) once it is drawn.
+  // next rows piecePitch(rect) bytes below; then sendPiece(rect) once it is drawn.
   uint32_t* placePiece(PixelRect rect);
-  static int piecePitch();
+  static int piecePitch(PixelRect rect) { return rect.width * 4; }
   void sendPiece(PixelRect rect);
   // Sends what the pieces asked, without waiting for the server.
   void flush();
@@ -67,16 +68,12 @@ class X11Picture {
   PixelSize size_{};
   uint32_t* pixels_ = nullptr;  // the whole picture's
   uint32_t* ring_ = nullptr;
-  // The ring's shelf being filled: its top row, its height so far, the first free column.
-  int shelfY_ = 0;
-  int shelfHeight_ = 0;
-  int shelfX_ = 0;
-  PixelRect placed_{};  // where the last piece placed is in the ring
-  // A piece to send: where it is in the ring, where it goes in the window.
+  size_t ringFree_ = 0;  // the ring's first free pixel
+  size_t placed_ = 0;    // where the last piece placed starts in the ring, in pixels
+  // A piece to send: where it starts in the ring, where it goes in the window.
   struct Piece {
-    PixelRect from;
-    int x = 0;
-    int y = 0;
+    size_t from;
+    PixelRect to;
   };
   std::vector<Piece> pieces_;   // asked for and not yet in Xlib's buffer
   unsigned long lastSent_ = 0;  // the request that sent the latest piece
