@@ -55,9 +55,9 @@ PixelSize startingSize() {
   return chooseWindowSize(usable.w, usable.h);
 }
 
-// Page pixels a block sent to X may carry beyond the changed ones. Each block is a request of
-// its own, so joining saves requests; but every pixel more is scaled and fills the ring, which
-// then comes round sooner: 64 cost more than 16.
+// Page pixels a block may carry beyond the changed ones. Each block is a request to X of its
+// own, or a rectangle for SDL to send on, so joining saves requests; but every pixel more is
+// scaled and, on X, fills the ring, which then comes round sooner: 64 cost more than 16.
 constexpr int BLOCK_SLACK = 16;
 // How many blocks ahead of the one scaled the page's memory is asked for: a block takes about
 // as long to scale and send as its memory takes to come.
@@ -199,16 +199,29 @@ void CardWindow::drawOnCpu() {
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
   auto* origin = static_cast<uint8_t*>(surface->pixels) + picture.y * surface->pitch +
                  picture.x * surface->format->BytesPerPixel;
-  std::vector<PixelRect> bands;
-  if (isXrgb32(surface->format->format)) {
-    bands = scaler_.scaleChanged(changes_.argb(), whole ? everything_ : changes_.changes(),
-                                 reinterpret_cast<uint32_t*>(origin), surface->pitch);
-  } else {
+  updated_.clear();
+  if (!isXrgb32(surface->format->format)) {
     scaled_.resize(static_cast<size_t>(picture.width) * picture.height);
-    bands = scaler_.scaleChanged(changes_.argb(), whole ? everything_ : changes_.changes(),
-                                 scaled_.data(), picture.width * 4);
+    const std::vector<PixelRect> bands =
+        scaler_.scaleChanged(changes_.argb(), whole ? everything_ : changes_.changes(),
+                             scaled_.data(), picture.width * 4);
     SDL_ConvertPixels(picture.width, picture.height, SDL_PIXELFORMAT_ARGB8888, scaled_.data(),
                       picture.width * 4, surface->format->format, origin, surface->pitch);
+    for (const PixelRect& b : bands)
+      updated_.push_back({picture.x + b.x, picture.y + b.y, b.width, b.height});
+  } else if (whole) {
+    scaler_.scale(changes_.argb(), reinterpret_cast<uint32_t*>(origin), surface->pitch);
+  } else {
+    // Only the changed pixels' blocks, each scaled straight into its place.
+    changes_.changes().blocks(BLOCK_SLACK, blocks_);
+    for (const PixelRect& block : blocks_) {
+      const PixelRect r = scaler_.blockReach(block);
+      if (r.width <= 0) continue;
+      scaler_.scaleBlock(changes_.argb(), block, r,
+                         reinterpret_cast<uint32_t*>(origin + r.y * surface->pitch + r.x * 4),
+                         surface->pitch);
+      updated_.push_back({picture.x + r.x, picture.y + r.y, r.width, r.height});
+    }
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   drawnSurface_ = surface;
@@ -216,9 +229,6 @@ void CardWindow::drawOnCpu() {
     SDL_UpdateWindowSurface(window_);
     return;
   }
-  updated_.clear();
-  for (const PixelRect& b : bands)
-    updated_.push_back({picture.x + b.x, picture.y + b.y, b.width, b.height});
   if (!updated_.empty())
     SDL_UpdateWindowSurfaceRects(window_, updated_.data(), static_cast<int>(updated_.size()));
 }
