@@ -82,19 +82,23 @@ void PageChanges::blocks(int slack, std::vector<PixelRect>& out) const {
   covered_.clear();  // per block, the changed pixels in it
   for (int y = 0; y < rowsDone_; ++y) {
     for (const ColumnSpan* s = rowBegin(y); s != rowEnd(y); ++s) {
-      const PixelRect run{s->first, y, s->last - s->first + 1, 1};
+      const int width = s->last - s->first + 1;
       bool joined = false;
       for (size_t k = out.size(); k > 0 && out.size() - k < JOIN_REACH; --k) {
-        const PixelRect box = boundingBox(out[k - 1], run);
-        if (area(box) - covered_[k - 1] - area(run) > slack) continue;
-        out[k - 1] = box;
-        covered_[k - 1] += area(run);
+        PixelRect& b = out[k - 1];
+        // A block's rows end at this row or above it: joined, it reaches down to this row.
+        const int x0 = std::min(b.x, s->first);
+        const int boxWidth = std::max(b.x + b.width, s->last + 1) - x0;
+        const int boxHeight = y - b.y + 1;
+        if (boxWidth * boxHeight - covered_[k - 1] - width > slack) continue;
+        b = {x0, b.y, boxWidth, boxHeight};
+        covered_[k - 1] += width;
         joined = true;
         break;
       }
       if (joined) continue;
-      out.push_back(run);
-      covered_.push_back(area(run));
+      out.push_back({s->first, y, width, 1});
+      covered_.push_back(width);
     }
   }
 }

@@ -53,8 +53,8 @@ class PageChanges {
     return row < rowsDone_ ? rowStart_[static_cast<size_t>(row)] : spans_.size();
   }
   std::vector<ColumnSpan> spans_;
-  std::vector<size_t> rowStart_;          // per row before rowsDone_: its first run in spans_
-  mutable std::vector<int64_t> covered_;  // blocks()'s count of changed pixels per block
+  std::vector<size_t> rowStart_;      // per row before rowsDone_: its first run in spans_
+  mutable std::vector<int> covered_;  // blocks()'s count of changed pixels per block
   int rowsDone_ = 0;
 };
 
