@@ -109,11 +109,7 @@ def page_run():
         title_done = max(t for t in changes if t < pass1)
 
         browser.wait_for("Module.xmas.stats.pass >= 20", timeout=10)
-        (page0, all0), wall0 = browser.cpu_seconds(), time.monotonic()
         time.sleep(10)
-        (page1, all1), wall = browser.cpu_seconds(), time.monotonic() - wall0
-        cpu, cpu_all = (page1 - page0) / wall, (all1 - all0) / wall
-
         trace = browser.evaluate("Module.xmas.trace")
         passes = [t for t, kind, value in trace if kind == SNOW_PASS and value >= 20]
         pace = (passes[-1] - passes[0]) / (len(passes) - 1)
@@ -133,7 +129,7 @@ def page_run():
         choice = next(t for t, kind, _ in trace if kind == MENU_CHOICE)
         after = next(t for t, kind, _ in trace if kind == SNOW_PASS and t > choice)
         return {"first frame": first_frame / 1000, "title hold": (pass1 - title_done) / 1000,
-                "cpu": cpu, "cpu all": cpu_all, "pace": pace / 1000, "button hold": (choice - down) / 1000,
+                "pace": pace / 1000, "button hold": (choice - down) / 1000,
                 "pause": (after - choice) / 1000}
     finally:
         browser.close()
@@ -245,9 +241,12 @@ def main():
            "pace": (native_pass[40] - native_pass[10]) / 30,
            "button hold": native_choice - 2.5, "pause": native_after - native_choice}
     check("first frame after the click", web["first frame"], 1.0, "s")
-    check("page CPU at 30 passes/s (% of a core)", web["cpu"] * 100, 10, "%")
+    # In a browser of its own: the watcher's reading back of the canvas makes Chromium keep that
+    # canvas where the CPU draws it, which doubles the page's CPU for the rest of its run.
+    (cpu, cpu_all), _ = card_run(1024, 768)
+    check("page CPU at 30 passes/s (% of a core)", cpu, 10, "%")
     print("%-44s %10.3f %%    (the renderer, compositor, audio and browser)" %
-          ("  all of Chromium", web["cpu all"] * 100))
+          ("  all of Chromium", cpu_all))
     for name in ("title hold", "button hold", "pause", "pace"):
         print("%-44s web %.3f s, native %.3f s" % (name, web[name], nat[name]))
         check("  difference", abs(web[name] - nat[name]) * 1000, 40 if name != "pace" else 2,
