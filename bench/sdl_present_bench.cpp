@@ -165,9 +165,9 @@ void BM_BaselineMemcpyOfTheSnowPassOutputCold(benchmark::State& state) {
 }
 BENCHMARK(BM_BaselineMemcpyOfTheSnowPassOutputCold);
 
-// The window on X scales a pass as blocks: the changed pixels themselves (a flake's two
-// pixels in each of its rows), joined into blocks as the window joins them, each scaled into a
-// piece of its own. The same flakes as above.
+// The window scales a pass as blocks (on X into its ring, elsewhere into SDL's surface): the
+// changed pixels themselves (a flake's two pixels in each of its rows), joined into blocks as
+// the window joins them, each scaled into a piece of its own. The same flakes as above.
 constexpr int BLOCK_SLACK = 16;
 
 std::vector<xmas::PixelRect> snowPassBlocks(const xmas::SharpScaler& scaler,

@@ -175,6 +175,7 @@ void ChangeFinder::takeMarked(const DisplayView& view) {
     if (changed == 0) continue;
     kept_[at] = now;
     // A byte column's eight pixels are the eight at its offset times eight.
+    static_assert(PLANE_STRIDE * 8 == PAGE_WIDTH);
     octetToArgb(*colours_, now, &argb_[size_t{at} * 8]);
     const int y = static_cast<int>(at / PLANE_STRIDE);
     const int k = static_cast<int>(at % PLANE_STRIDE);

@@ -214,7 +214,10 @@ void CardWindow::drawOnCpu() {
   } else {
     // Only the changed pixels' blocks, each scaled straight into its place.
     changes_.changes().blocks(BLOCK_SLACK, blocks_);
-    for (const PixelRect& block : blocks_) {
+    for (size_t i = 0; i < blocks_.size(); ++i) {
+      if (i + BLOCKS_AHEAD < blocks_.size())
+        SharpScaler::prefetchBlock(changes_.argb(), blocks_[i + BLOCKS_AHEAD]);
+      const PixelRect& block = blocks_[i];
       const PixelRect r = scaler_.blockReach(block);
       if (r.width <= 0) continue;
       scaler_.scaleBlock(changes_.argb(), block, r,
