@@ -8,8 +8,7 @@
 // it is, so that a pass writes one stream of memory as the processor prefetches it; each is
 // sent on to its place in the window, and nothing is waited for: only when the ring comes
 // round to memory the server may still be reading does the card wait for it, about twice a
-// second. A whole picture goes through an image of the window's
-// size.
+// second. A whole picture goes through an image of the window's size.
 //
 // Only for a window on X on this machine's server with the MIT-SHM extension and a 32-bit xRGB
 // visual in the card's byte order; otherwise none is made and SDL's surface stays.
