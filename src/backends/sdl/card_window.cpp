@@ -187,6 +187,16 @@ void CardWindow::presentIfDue() {
   redraw_ = false;
 }
 
+template <typename Use>
+void CardWindow::forEachBlock(Use use) {
+  changes_.changes().blocks(BLOCK_SLACK, blocks_);
+  for (size_t i = 0; i < blocks_.size(); ++i) {
+    if (i + BLOCKS_AHEAD < blocks_.size())
+      SharpScaler::prefetchBlock(changes_.argb(), blocks_[i + BLOCKS_AHEAD]);
+    use(blocks_[i]);
+  }
+}
+
 void CardWindow::drawOnCpu() {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after a resize
   if (!surface) return;
@@ -213,18 +223,14 @@ void CardWindow::drawOnCpu() {
     scaler_.scale(changes_.argb(), reinterpret_cast<uint32_t*>(origin), surface->pitch);
   } else {
     // Only the changed pixels' blocks, each scaled straight into its place.
-    changes_.changes().blocks(BLOCK_SLACK, blocks_);
-    for (size_t i = 0; i < blocks_.size(); ++i) {
-      if (i + BLOCKS_AHEAD < blocks_.size())
-        SharpScaler::prefetchBlock(changes_.argb(), blocks_[i + BLOCKS_AHEAD]);
-      const PixelRect& block = blocks_[i];
+    forEachBlock([&](const PixelRect& block) {
       const PixelRect r = scaler_.blockReach(block);
-      if (r.width <= 0) continue;
+      if (r.width <= 0) return;
       scaler_.scaleBlock(changes_.argb(), block, r,
                          reinterpret_cast<uint32_t*>(origin + r.y * surface->pitch + r.x * 4),
                          surface->pitch);
       updated_.push_back({picture.x + r.x, picture.y + r.y, r.width, r.height});
-    }
+    });
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   drawnSurface_ = surface;
@@ -260,21 +266,17 @@ void CardWindow::drawOnX() {
     x11_->sendWhole();
     return;
   }
-  changes_.changes().blocks(BLOCK_SLACK, blocks_);
   // A block wider or taller than the ring's pieces goes in parts, each well inside them.
   const PixelSize largest = X11Picture::largestPiece();
   const int columns = std::max(1, (largest.width - 8) * PAGE_WIDTH / picture.width);
   const int rows = std::max(1, (largest.height - 8) * PAGE_HEIGHT / picture.height);
-  for (size_t i = 0; i < blocks_.size(); ++i) {
-    if (i + BLOCKS_AHEAD < blocks_.size())
-      SharpScaler::prefetchBlock(changes_.argb(), blocks_[i + BLOCKS_AHEAD]);
-    const PixelRect& block = blocks_[i];
+  forEachBlock([&](const PixelRect& block) {
     for (int y = block.y; y < block.y + block.height; y += rows)
       for (int x = block.x; x < block.x + block.width; x += columns)
         sendPiece({x, y, std::min(columns, block.x + block.width - x),
                    std::min(rows, block.y + block.height - y)},
                   picture);
-  }
+  });
   x11_->flush();
 }
 

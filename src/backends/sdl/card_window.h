@@ -64,6 +64,10 @@ class CardWindow {
   void drawOnCpu();
   void drawOnX();
   void sendPiece(PixelRect block, const PixelRect& picture);  // a block of the page
+  // The changes as blocks, each handed to `use` in turn while the page's memory of the blocks
+  // a few ahead is asked for.
+  template <typename Use>
+  void forEachBlock(Use use);
   void ensurePrescaleTarget(PixelSize factors);
 
   SDL_Window* window_ = nullptr;
