@@ -145,6 +145,12 @@ mergeInto(LibraryManager.library, {
   xmas_web_option: function(name, out, size) {
     var embedded = Module.xmasEmbedded;
     var params = new URLSearchParams(embedded ? embedded.query : window.location.search);
+    // A card host's page names its card's options in the page; they come before the address's.
+    var hosted = embedded ? null : document.querySelector('meta[name="xmascard-card"]');
+    if (hosted) {
+      var own = new URLSearchParams(hosted.content);
+      if (own.has(UTF8ToString(name))) params = own;
+    }
     var key = UTF8ToString(name);
     if (!params.has(key)) return -1;
     var value = params.get(key);
