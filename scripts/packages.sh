@@ -20,6 +20,12 @@ TEST_PACKAGES=(
   ffmpeg git
   libheif-examples libavif-bin mate-backgrounds
 )
+# The card host (xmascard-host, scripts/host.sh): its server library, its two stores and
+# libcrypto; the test command adds PostgreSQL's server (each test runs one of its own), and the
+# benchmark wrk and nginx to measure against.
+HOST_PACKAGES=(libboost-dev libsqlite3-dev libpq-dev libssl-dev)
+HOST_TEST_PACKAGES=(postgresql-15 wrk nginx e2fsprogs systemd)
+TEST_PACKAGES+=("${HOST_PACKAGES[@]}" "${HOST_TEST_PACKAGES[@]}")
 # A sound server for scripts/measure-window-cpu.sh's SOUND=pulse, installed when asked for.
 MEASURE_PACKAGES=(pulseaudio)
 

@@ -78,7 +78,8 @@ class Session : public std::enable_shared_from_this<Session> {
   // On the session's strand: a connection waiting for a request that has not begun ends now.
   void closeIfIdle() {
     asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
-      if (!self->busy_ && self->buffer_.size() == 0) self->stream_.socket().close();
+      const bool begun = self->buffer_.size() > 0 || (self->parser_ && self->parser_->got_some());
+      if (!self->busy_ && !begun) self->stream_.socket().close();
     });
   }
 
@@ -100,7 +101,8 @@ class Session : public std::enable_shared_from_this<Session> {
         ec == asio::error::connection_reset || ec == asio::error::eof ||
         ec == asio::error::bad_descriptor)
       return close();
-    if (ec == beast::error::timeout) return refuse(buffer_.size() > 0 || parser_->got_some() ? 408 : 0);
+    // The stream closes itself when its deadline passes: nothing more can be said then.
+    if (ec == beast::error::timeout) return close();
     if (ec == http::error::body_limit) return refuse(413);
     if (ec == http::error::header_limit) return refuse(431);
     if (ec) return refuse(400);
