@@ -116,7 +116,8 @@ int serve(const HostOptions& o) {
     server.stop(SHUTDOWN_GRACE);
   });
   std::cerr << "xmascard-host: serving " << config.publicUrl << " on port " << server.port()
-            << (o.database ? " (PostgreSQL)" : " (SQLite in " + o.data.value_or(defaultData()) + ")")
+            << (o.database ? " (PostgreSQL)"
+                           : " (SQLite in " + o.data.value_or(defaultData()) + ")")
             << std::endl;
   server.run();
   {

@@ -26,7 +26,8 @@ bool isRead(std::string_view method) {
 }
 
 HttpResponse methodNotAllowed(std::string_view allow) {
-  HttpResponse r = errorAnswer(405, "method_not_allowed", "", "This address does not take that method.");
+  HttpResponse r =
+      errorAnswer(405, "method_not_allowed", "", "This address does not take that method.");
   r.set("Allow", std::string(allow));
   return r;
 }
@@ -84,7 +85,8 @@ std::string originOf(const std::string& url) {
 
 std::string pathOf(const std::string& url) {
   const std::size_t scheme = url.find("://");
-  const std::size_t path = scheme == std::string::npos ? std::string::npos : url.find('/', scheme + 3);
+  const std::size_t path =
+      scheme == std::string::npos ? std::string::npos : url.find('/', scheme + 3);
   std::string p = path == std::string::npos ? "/" : url.substr(path);
   if (p.back() != '/') p += '/';
   return p;
@@ -118,7 +120,8 @@ CardHost::CardHost(HostConfig config, Site site, CardStore& store,
                                   .count());
                         }),
       uploads_(config_.uploadsPerHour) {
-  if (const SiteFile* index = site_.find("/index.html")) cardPage_ = CardPage(index->bytes, publicPath_);
+  if (const SiteFile* index = site_.find("/index.html"))
+    cardPage_ = CardPage(index->bytes, publicPath_);
   if (const SiteFile* picture = site_.find("/xmas.ddr")) {
     const PictureVerdict verdict = readUploadedPicture(picture->bytes);
     if (!verdict.loaded)
@@ -144,7 +147,8 @@ HttpResponse CardHost::refusal(int status) const {
     case 500:
       r = errorAnswer(500, "internal_error", "", "The host failed to answer.");
       break;
-    default: r = errorAnswer(400, "bad_request", "", "The request is not well formed.");
+    default:
+      r = errorAnswer(400, "bad_request", "", "The request is not well formed.");
   }
   secure(r, "");
   return r;
@@ -158,7 +162,8 @@ HttpResponse CardHost::handle(const HttpRequest& request) {
   } else {
     std::string_view path = request.path();
     // Behind a proxy that keeps the public URL's path, the same addresses under it.
-    if (publicPath_ != "/" && startsWith(path, publicPath_)) path.remove_prefix(publicPath_.size() - 1);
+    if (publicPath_ != "/" && startsWith(path, publicPath_))
+      path.remove_prefix(publicPath_.size() - 1);
     try {
       response = route(request, path);
     } catch (const StoreFull&) {
@@ -198,10 +203,8 @@ HttpResponse CardHost::route(const HttpRequest& request, std::string_view path) 
 HttpResponse CardHost::health() {
   if (!store_.answers())
     return errorAnswer(503, "unavailable", "", "The host's store does not answer.");
-  return jsonAnswer(200, JsonObject()
-                             .text("service", "xmascard-host")
-                             .text("version", config_.version)
-                             .str());
+  return jsonAnswer(
+      200, JsonObject().text("service", "xmascard-host").text("version", config_.version).str());
 }
 
 std::optional<HttpResponse> CardHost::crossOriginRefusal(const HttpRequest& request) const {
@@ -233,8 +236,7 @@ HttpResponse CardHost::publish(const HttpRequest& request) {
   if (auto refused = crossOriginRefusal(request)) return *refused;
   const auto type = request.header("Content-Type");
   const auto boundary = type ? formBoundary(*type) : std::nullopt;
-  if (!boundary)
-    return errorAnswer(415, "bad_type", "", "Cards are sent as multipart/form-data.");
+  if (!boundary) return errorAnswer(415, "bad_type", "", "Cards are sent as multipart/form-data.");
   if (request.body.size() > config_.maxCardBytes)
     return errorAnswer(413, "too_large", "", "The card is larger than this host takes.",
                        "\"limit\": " + std::to_string(config_.maxCardBytes));
@@ -253,8 +255,11 @@ HttpResponse CardHost::publish(const HttpRequest& request) {
                                             : part.name == "greeting" ? &greeting
                                             : part.name == "from"     ? &from
                                                                       : nullptr;
-    if (!slot) return errorAnswer(400, "bad_request", part.name, "The form has a field this host does not take.");
-    if (*slot) return errorAnswer(400, "bad_request", part.name, "The field is given more than once.");
+    if (!slot)
+      return errorAnswer(400, "bad_request", part.name,
+                         "The form has a field this host does not take.");
+    if (*slot)
+      return errorAnswer(400, "bad_request", part.name, "The field is given more than once.");
     if (slot != &picture && part.data.size() > MAX_WORDS_FIELD_BYTES)
       return errorAnswer(413, "too_large", part.name, "The words are longer than this host takes.",
                          "\"limit\": " + std::to_string(MAX_WORDS_FIELD_BYTES));
@@ -274,7 +279,8 @@ HttpResponse CardHost::publish(const HttpRequest& request) {
   if (picture && !picture->empty()) {
     PictureVerdict verdict = readUploadedPicture(*picture);
     if (!verdict.loaded)
-      return errorAnswer(400, "picture_refused", "picture", "The picture file does not load: " + verdict.report,
+      return errorAnswer(400, "picture_refused", "picture",
+                         "The picture file does not load: " + verdict.report,
                          "\"report\": " + jsonString(verdict.report));
     card.picture = std::move(verdict.stored);
   }
@@ -301,12 +307,14 @@ HttpResponse CardHost::cardRoute(const HttpRequest& request, std::string_view re
   const std::string_view tail = slash == std::string_view::npos ? "" : rest.substr(slash);
   const std::string_view method = request.method;
   if (tail == "/delete") {
-    if (method == "POST") return looksLikeCardId(id) ? deleteCard(request, id) : missing(request, 404);
+    if (method == "POST")
+      return looksLikeCardId(id) ? deleteCard(request, id) : missing(request, 404);
     if (!isRead(method)) return methodNotAllowed("GET, HEAD, POST");
     return looksLikeCardId(id) ? deletePage(request, id) : missing(request, 404);
   }
   const bool known = tail.empty() || tail == "/preview.jpg" || tail == "/picture.ddr";
-  if (!known || !looksLikeCardId(id)) return isRead(method) ? missing(request, 404) : methodNotAllowed("GET, HEAD");
+  if (!known || !looksLikeCardId(id))
+    return isRead(method) ? missing(request, 404) : methodNotAllowed("GET, HEAD");
   if (!isRead(method)) return methodNotAllowed("GET, HEAD");
   if (tail.empty()) return cardPage(request, id);
   return cardFile(request, id, tail == "/preview.jpg" ? CardPart::Preview : CardPart::Picture);
@@ -395,7 +403,8 @@ HttpResponse CardHost::deleteCard(const HttpRequest& request, std::string_view i
   StoredCard card;
   const Lookup found = store_.find(id, CardPart::KeyDigest, card);
   if (found == Lookup::Unknown) return errorAnswer(404, "not_found", "", "There is no such card.");
-  if (found == Lookup::Deleted) return errorAnswer(410, "deleted", "", "The card is deleted already.");
+  if (found == Lookup::Deleted)
+    return errorAnswer(410, "deleted", "", "The card is deleted already.");
   if (!sameDigest(sha256(*key), card.keyDigest))
     return errorAnswer(403, "wrong_key", "key", "That is not this card's delete key.");
   store_.remove(id);
@@ -416,7 +425,8 @@ HttpResponse CardHost::siteFile(const HttpRequest& request, std::string_view pat
   r.set("ETag", file->etag);
   r.set("Cache-Control", file->immutable ? "public, max-age=31536000, immutable" : "no-cache");
   if (!file->gzip.empty() || !file->brotli.empty()) r.set("Vary", "Accept-Encoding");
-  const std::string name(path == "/" || path.back() == '/' ? "index.html" : path.substr(path.rfind('/') + 1));
+  const std::string name(path == "/" || path.back() == '/' ? "index.html"
+                                                           : path.substr(path.rfind('/') + 1));
   if (file->type.starts_with("text/html")) secure(r, name);
   if (const auto match = request.header("If-None-Match"); match && *match == file->etag) {
     r.status = 304;

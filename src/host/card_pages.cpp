@@ -75,12 +75,12 @@ constexpr std::array<MissingWords, 16> MISSING_WORDS = {{
      "Pod tym adresem nie ma kartki.", "Zrób własną kartkę"},
     {"cs", "Toto přání smazal ten, kdo ho poslal.", "Na této adrese žádné přání není.",
      "Vytvořte si vlastní přání"},
-    {"sv", "Kortet har tagits bort av den som skickade det.", "Det finns inget kort på den här adressen.",
-     "Gör ett eget kort"},
+    {"sv", "Kortet har tagits bort av den som skickade det.",
+     "Det finns inget kort på den här adressen.", "Gör ett eget kort"},
     {"da", "Kortet er slettet af den, der sendte det.", "Der er intet kort på denne adresse.",
      "Lav dit eget kort"},
-    {"no", "Kortet er slettet av den som sendte det.", "Det finnes ikke noe kort på denne adressen.",
-     "Lag ditt eget kort"},
+    {"no", "Kortet er slettet av den som sendte det.",
+     "Det finnes ikke noe kort på denne adressen.", "Lag ditt eget kort"},
     {"fi", "Kortin lähettäjä on poistanut sen.", "Tässä osoitteessa ei ole korttia.",
      "Tee oma korttisi"},
     {"el", "Αυτή την κάρτα τη διέγραψε όποιος την έστειλε.",
@@ -99,7 +99,8 @@ const MissingWords& wordsFor(std::string_view acceptLanguage) {
   while (!acceptLanguage.empty()) {
     const std::size_t end = acceptLanguage.find(',');
     std::string_view item = acceptLanguage.substr(0, end);
-    acceptLanguage = end == std::string_view::npos ? std::string_view() : acceptLanguage.substr(end + 1);
+    acceptLanguage =
+        end == std::string_view::npos ? std::string_view() : acceptLanguage.substr(end + 1);
     double weight = 1;
     if (const std::size_t q = item.find(";q="); q != std::string_view::npos) {
       weight = std::atof(std::string(item.substr(q + 3)).c_str());
@@ -125,12 +126,23 @@ std::string htmlEscaped(std::string_view text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;

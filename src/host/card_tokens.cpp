@@ -49,8 +49,8 @@ std::string encode64(std::string_view bytes, const char* alphabet, bool pad) {
 }
 
 bool urlAlphabet(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-         c == '-' || c == '_';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_';
 }
 
 bool allUrlAlphabet(std::string_view text) {

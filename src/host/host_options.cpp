@@ -49,8 +49,8 @@ ListenAddress parseListenAddress(const std::string& text) {
     if (inet_pton(AF_INET, host.c_str(), bytes) != 1)
       throw UsageError("--listen: \"" + host + "\" is not an IPv4 address (IPv6 as [::1]:8080)");
   }
-  if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos ||
-      std::stoi(port) > 65535)
+  if (port.empty() || port.size() > 5 ||
+      port.find_first_not_of("0123456789") != std::string::npos || std::stoi(port) > 65535)
     throw UsageError("--listen: \"" + port + "\" is not a port");
   out.address = host;
   out.port = static_cast<unsigned short>(std::stoi(port));
@@ -88,14 +88,17 @@ bool carriesPassword(const std::string& conninfo) {
 
 HostOptions parseHostOptions(int argc, char** argv, const std::string& version) {
   HostOptions o;
-  CLI::App app{"Serves the Christmas card's site and keeps the cards its maker publishes, each "
-               "at a short address with a link preview of its own.",
-               "xmascard-host"};
+  CLI::App app{
+      "Serves the Christmas card's site and keeps the cards its maker publishes, each "
+      "at a short address with a link preview of its own.",
+      "xmascard-host"};
   app.footer(HELP_FOOTER);
   app.set_version_flag("--version", "xmascard-host " + version);
   std::string listen = "127.0.0.1:8080";
-  app.add_option("--listen", listen, "ADDR:PORT to listen on (default 127.0.0.1:8080; IPv6 as [::1]:8080)");
-  app.add_option("--site", o.site, "the built site's folder (default: the built or installed site)");
+  app.add_option("--listen", listen,
+                 "ADDR:PORT to listen on (default 127.0.0.1:8080; IPv6 as [::1]:8080)");
+  app.add_option("--site", o.site,
+                 "the built site's folder (default: the built or installed site)");
   auto* data = app.add_option("--data", o.data, "SQLite's folder, created if missing and locked");
   auto* database = app.add_option("--database", o.database,
                                   "a PostgreSQL connection string, without a password");
@@ -104,11 +107,14 @@ HostOptions parseHostOptions(int argc, char** argv, const std::string& version) 
                  "the address people reach the host by (required unless it listens on loopback)");
   app.add_option("--trusted-proxy", o.trustedProxy,
                  "the one peer whose X-Forwarded-For is believed");
-  app.add_option("--max-card-bytes", o.maxCardBytes, "a publish request's whole body (default 1000000)")
+  app.add_option("--max-card-bytes", o.maxCardBytes,
+                 "a publish request's whole body (default 1000000)")
       ->check(CLI::Range(1000, 100'000'000));
-  app.add_option("--uploads-per-hour", o.uploadsPerHour, "per client address, an IPv6 one per /64 (default 30)")
+  app.add_option("--uploads-per-hour", o.uploadsPerHour,
+                 "per client address, an IPv6 one per /64 (default 30)")
       ->check(CLI::Range(0, 1'000'000'000));
-  app.add_option("--max-store-mb", o.maxStoreMegabytes, "the bytes of stored cards, in MB (default 1024)")
+  app.add_option("--max-store-mb", o.maxStoreMegabytes,
+                 "the bytes of stored cards, in MB (default 1024)")
       ->check(CLI::Range(int64_t{1}, int64_t{100'000'000}));
   app.add_option("--keep-days", o.keepDays, "cards older than this are removed (default 400)")
       ->check(CLI::Range(1, 100'000));
@@ -131,8 +137,9 @@ HostOptions parseHostOptions(int argc, char** argv, const std::string& version) 
   o.listen = parseListenAddress(listen);
   if (*remove) o.removeId = removeId;
   if (o.database && carriesPassword(*o.database))
-    throw UsageError("--database: give the password in libpq's password file (PGPASSFILE), "
-                     "not in the connection string");
+    throw UsageError(
+        "--database: give the password in libpq's password file (PGPASSFILE), "
+        "not in the connection string");
   if (o.publicUrl) {
     std::string& url = *o.publicUrl;
     if (!(url.starts_with("http://") || url.starts_with("https://")) ||

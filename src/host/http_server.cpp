@@ -2,8 +2,6 @@
 // no longer brings in by the way.
 #include <utility>
 //
-#include "host/http_server.h"
-
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -13,6 +11,8 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+
+#include "host/http_server.h"
 
 namespace xmas::host {
 
@@ -90,10 +90,9 @@ class Session : public std::enable_shared_from_this<Session> {
     parser_->body_limit(server_->limits.maxBodyBytes);
     parser_->header_limit(static_cast<std::uint32_t>(server_->limits.maxHeaderBytes));
     stream_.expires_after(server_->limits.requestDeadline);
-    http::async_read(stream_, buffer_, *parser_,
-                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                       self->onRead(ec);
-                     });
+    http::async_read(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
   }
 
   void onRead(beast::error_code ec) {
@@ -122,10 +121,9 @@ class Session : public std::enable_shared_from_this<Session> {
     asio::post(*server_->workers, [self = shared_from_this(), request = std::move(request)] {
       HttpResponse response =
           answerOrFault(self->server_->handler, self->server_->refusal, request);
-      asio::post(self->stream_.get_executor(),
-                 [self, response = std::move(response)]() mutable {
-                   self->write(std::move(response), self->keepAlive_);
-                 });
+      asio::post(self->stream_.get_executor(), [self, response = std::move(response)]() mutable {
+        self->write(std::move(response), self->keepAlive_);
+      });
     });
   }
 
@@ -191,8 +189,7 @@ void HttpServer::State::accept() {
   acceptor.async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
     if (!ec && !draining) {
-      auto session = std::make_shared<Session>(
-          self.lock(), std::move(socket));
+      auto session = std::make_shared<Session>(self.lock(), std::move(socket));
       {
         std::lock_guard lock(sessionsLock);
         sessions.remove_if([](const std::weak_ptr<Session>& s) { return s.expired(); });
@@ -205,8 +202,7 @@ void HttpServer::State::accept() {
 }
 
 void HttpServer::State::sessionEnded() {
-  if (--sessionCount == 0 && draining)
-    asio::post(io, [this] { graceTimer.cancel(); });
+  if (--sessionCount == 0 && draining) asio::post(io, [this] { graceTimer.cancel(); });
 }
 
 HttpServer::HttpServer(const ListenAddress& where, ServerLimits limits, RequestHandler handler,

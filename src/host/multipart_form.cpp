@@ -135,7 +135,8 @@ std::optional<std::string> urlEncodedField(std::string_view body, std::string_vi
     auto key = urlDecode(pair.substr(0, equals));
     if (!key || *key != name) continue;
     if (found) return std::nullopt;
-    found = urlDecode(equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1));
+    found =
+        urlDecode(equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1));
     if (!found) return std::nullopt;
   }
   return found;

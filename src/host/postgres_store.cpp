@@ -47,7 +47,8 @@ int64_t bigEndian(const char* bytes) {
 
 std::string bigEndianBytes(int64_t value) {
   std::string out(8, '\0');
-  for (int i = 7; i >= 0; --i, value >>= 8) out[static_cast<std::size_t>(i)] = static_cast<char>(value & 0xFF);
+  for (int i = 7; i >= 0; --i, value >>= 8)
+    out[static_cast<std::size_t>(i)] = static_cast<char>(value & 0xFF);
   return out;
 }
 
@@ -77,28 +78,34 @@ class PostgresStore final : public CardStore {
   }
 
   void add(const StoredCard& card, int64_t storeLimitBytes) override {
-    const int64_t bytes = static_cast<int64_t>(
-        card.words.greeting.size() + card.words.from.size() + (card.picture ? card.picture->size() : 0) +
-        card.preview.size() + card.keyDigest.size() + card.id.size());
+    const int64_t bytes =
+        static_cast<int64_t>(card.words.greeting.size() + card.words.from.size() +
+                             (card.picture ? card.picture->size() : 0) + card.preview.size() +
+                             card.keyDigest.size() + card.id.size());
     Parameters p;
     p.add(card.id).add(card.words.greeting).add(card.words.from);
     if (card.picture)
       p.add(*card.picture);
     else
       p.null();
-    p.add(card.preview).add(card.keyDigest).number(card.createdSeconds).number(bytes).number(storeLimitBytes);
+    p.add(card.preview)
+        .add(card.keyDigest)
+        .number(card.createdSeconds)
+        .number(bytes)
+        .number(storeLimitBytes);
     // The limit checked in the same statement; hosts adding at once may pass it by a card.
     const Result r = run(
         "INSERT INTO cards (id, greeting, sender, picture, preview, key_digest, created, bytes) "
         "SELECT $1::text, $2::text, $3::text, $4::bytea, $5::bytea, $6::bytea, $7::bigint, "
         "$8::bigint WHERE (SELECT COALESCE(SUM(bytes), 0) FROM cards) + $8::bigint <= $9::bigint",
         p);
-    if (std::string_view(PQcmdTuples(r.get())) != "1") throw StoreFull("the store's limit is reached");
+    if (std::string_view(PQcmdTuples(r.get())) != "1")
+      throw StoreFull("the store's limit is reached");
   }
 
   Lookup find(std::string_view id, CardPart part, StoredCard& out) override {
-    const char* column = part == CardPart::Picture    ? ", picture"
-                         : part == CardPart::Preview  ? ", preview"
+    const char* column = part == CardPart::Picture     ? ", picture"
+                         : part == CardPart::Preview   ? ", preview"
                          : part == CardPart::KeyDigest ? ", key_digest"
                                                        : "";
     const std::string sql = std::string("SELECT greeting, sender, created") + column +
@@ -128,20 +135,20 @@ class PostgresStore final : public CardStore {
   }
 
   bool remove(std::string_view id) override {
-    const Result r = run(
-        "WITH gone AS (DELETE FROM cards WHERE id = $1::text RETURNING id) "
-        "INSERT INTO removed (id, removed) SELECT id, $2::bigint FROM gone "
-        "ON CONFLICT (id) DO NOTHING RETURNING id",
-        Parameters().add(id).number(static_cast<int64_t>(std::time(nullptr))));
+    const Result r =
+        run("WITH gone AS (DELETE FROM cards WHERE id = $1::text RETURNING id) "
+            "INSERT INTO removed (id, removed) SELECT id, $2::bigint FROM gone "
+            "ON CONFLICT (id) DO NOTHING RETURNING id",
+            Parameters().add(id).number(static_cast<int64_t>(std::time(nullptr))));
     return PQntuples(r.get()) == 1;
   }
 
   int removeOlderThan(int64_t cutoffSeconds) override {
-    const Result r = run(
-        "WITH gone AS (DELETE FROM cards WHERE created < $1::bigint RETURNING id) "
-        "INSERT INTO removed (id, removed) SELECT id, $2::bigint FROM gone "
-        "ON CONFLICT (id) DO NOTHING RETURNING id",
-        Parameters().number(cutoffSeconds).number(static_cast<int64_t>(std::time(nullptr))));
+    const Result r =
+        run("WITH gone AS (DELETE FROM cards WHERE created < $1::bigint RETURNING id) "
+            "INSERT INTO removed (id, removed) SELECT id, $2::bigint FROM gone "
+            "ON CONFLICT (id) DO NOTHING RETURNING id",
+            Parameters().number(cutoffSeconds).number(static_cast<int64_t>(std::time(nullptr))));
     return PQntuples(r.get());
   }
 
@@ -163,7 +170,8 @@ class PostgresStore final : public CardStore {
   Connection connect() {
     Connection c(PQconnectdb(conninfo_.c_str()));
     if (!c || PQstatus(c.get()) != CONNECTION_OK)
-      throw StoreFault(std::string("PostgreSQL: ") + (c ? PQerrorMessage(c.get()) : "out of memory"));
+      throw StoreFault(std::string("PostgreSQL: ") +
+                       (c ? PQerrorMessage(c.get()) : "out of memory"));
     return c;
   }
 
@@ -206,7 +214,8 @@ class PostgresStore final : public CardStore {
         }
       }
     } catch (...) {
-      PQclear(PQexec(c, ("SELECT pg_advisory_unlock(" + std::to_string(SCHEMA_LOCK) + ")").c_str()));
+      PQclear(
+          PQexec(c, ("SELECT pg_advisory_unlock(" + std::to_string(SCHEMA_LOCK) + ")").c_str()));
       throw;
     }
     plain(c, ("SELECT pg_advisory_unlock(" + std::to_string(SCHEMA_LOCK) + ")").c_str());
@@ -232,7 +241,8 @@ class PostgresStore final : public CardStore {
     const std::string message = PQerrorMessage(c.get());
     if (PQstatus(c.get()) == CONNECTION_OK) give(std::move(c));  // else dropped: a new one next
     // Class 53 is "insufficient resources": 53100 a full disk.
-    if (state && std::string_view(state).starts_with("53")) throw StoreFull("PostgreSQL: " + message);
+    if (state && std::string_view(state).starts_with("53"))
+      throw StoreFull("PostgreSQL: " + message);
     throw StoreFault("PostgreSQL: " + message);
   }
 

@@ -166,8 +166,7 @@ const SiteFile* Site::find(std::string_view rawPath) const {
   auto decoded = percentDecoded(rawPath);
   if (!decoded || decoded->empty() || decoded->front() != '/') return nullptr;
   std::string path = std::move(*decoded);
-  if (path.find('\\') != std::string::npos || path.find('\0') != std::string::npos)
-    return nullptr;
+  if (path.find('\\') != std::string::npos || path.find('\0') != std::string::npos) return nullptr;
   if (path.back() == '/') path += "index.html";
   // Every segment a name: no "", "." or "..".
   for (std::size_t at = 1; at <= path.size();) {

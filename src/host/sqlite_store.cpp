@@ -143,7 +143,9 @@ class SqliteStore final : public CardStore {
   Lookup find(std::string_view id, CardPart part, StoredCard& out) override {
     const char* sql = nullptr;
     switch (part) {
-      case CardPart::Words: sql = "SELECT greeting, sender, created FROM cards WHERE id = ?"; break;
+      case CardPart::Words:
+        sql = "SELECT greeting, sender, created FROM cards WHERE id = ?";
+        break;
       case CardPart::Picture:
         sql = "SELECT greeting, sender, created, picture FROM cards WHERE id = ?";
         break;
