@@ -121,12 +121,13 @@ CardHost::CardHost(HostConfig config, Site site, CardStore& store,
                         }),
       uploads_(config_.uploadsPerHour) {
   if (const SiteFile* index = site_.find("/index.html"))
-    cardPage_ = CardPage(index->bytes, publicPath_);
+    cardPage_ = CardPage(*index->bytes, publicPath_);
   if (const SiteFile* picture = site_.find("/xmas.ddr")) {
-    const PictureVerdict verdict = readUploadedPicture(picture->bytes);
+    const PictureVerdict verdict = readUploadedPicture(*picture->bytes);
     if (!verdict.loaded)
       throw std::runtime_error(site_.folder() + "/xmas.ddr does not load: " + verdict.report);
     defaultPicture_ = verdict.stored;
+    defaultPictureGzip_ = gzipped(defaultPicture_);
   } else {
     throw std::runtime_error(site_.folder() + ": the site has no xmas.ddr");
   }
@@ -172,15 +173,15 @@ HttpResponse CardHost::handle(const HttpRequest& request) {
       response = errorAnswer(503, "unavailable", "", "The host's store does not answer.");
     }
   }
-  if (!response.header("Content-Security-Policy")) secure(response, "");
+  secure(response, "");
   return response;
 }
 
 void CardHost::secure(HttpResponse& r, std::string_view page) const {
   r.set("X-Content-Type-Options", "nosniff");
   r.set("Referrer-Policy", "no-referrer");
-  r.set("Content-Security-Policy",
-        policyFor(site_, page, page == "card" ? " " + CardPage::addedStyleHash() : ""));
+  if (!r.header("Content-Security-Policy"))
+    r.set("Content-Security-Policy", policyFor(site_, page, ""));
 }
 
 HttpResponse CardHost::route(const HttpRequest& request, std::string_view path) {
@@ -282,9 +283,11 @@ HttpResponse CardHost::publish(const HttpRequest& request) {
       return errorAnswer(400, "picture_refused", "picture",
                          "The picture file does not load: " + verdict.report,
                          "\"report\": " + jsonString(verdict.report));
-    card.picture = std::move(verdict.stored);
+    card.picture = gzipped(verdict.stored);
+    card.preview = renderLinkPreview(card.words, verdict.stored);
+  } else {
+    card.preview = renderLinkPreview(card.words, defaultPicture_);
   }
-  card.preview = renderLinkPreview(card.words, card.picture ? *card.picture : defaultPicture_);
   const std::string key = newDeleteKey();
   card.keyDigest = sha256(key);
   card.id = newCardId();
@@ -335,12 +338,12 @@ HttpResponse CardHost::missing(const HttpRequest& request, int status) {
 
 HttpResponse CardHost::cardPage(const HttpRequest& request, std::string_view id) {
   StoredCard card;
-  const Lookup found = store_.find(id, CardPart::Picture, card);
+  const Lookup found = store_.find(id, CardPart::Words, card);
   if (found != Lookup::Found) return missing(request, found == Lookup::Deleted ? 410 : 404);
   CardPageFacts facts;
   facts.id = std::string(id);
   facts.words = card.words;
-  facts.ownPicture = card.picture.has_value();
+  facts.ownPicture = card.hasPicture;
   facts.publicUrl = config_.publicUrl;
   facts.publicPath = publicPath_;
   HttpResponse r;
@@ -353,7 +356,7 @@ HttpResponse CardHost::cardPage(const HttpRequest& request, std::string_view id)
     r.set("Content-Encoding", "gzip");
   }
   r.set("Vary", "Accept-Encoding");
-  secure(r, "index.html");
+  // The site's page with the card's tags: its scripts and styles, and the style it adds.
   r.set("Content-Security-Policy",
         policyFor(site_, "index.html", " " + CardPage::addedStyleHash()));
   return r;
@@ -368,11 +371,14 @@ HttpResponse CardHost::cardFile(const HttpRequest& request, std::string_view id,
     r.body = std::move(card.preview);
     r.set("Content-Type", "image/jpeg");
   } else {
-    r.body = card.picture ? std::move(*card.picture) : defaultPicture_;
+    // Kept gzipped: sent so to a browser that takes it, made whole for any other client.
     r.set("Content-Type", "application/octet-stream");
+    const std::string& stored = card.picture ? *card.picture : defaultPictureGzip_;
     if (listsToken(request.header("Accept-Encoding"), "gzip")) {
-      r.body = gzipped(r.body);
+      r.body = stored;
       r.set("Content-Encoding", "gzip");
+    } else {
+      r.body = gunzipped(stored);
     }
     r.set("Vary", "Accept-Encoding");
   }
@@ -424,7 +430,7 @@ HttpResponse CardHost::siteFile(const HttpRequest& request, std::string_view pat
   r.set("Content-Type", file->type);
   r.set("ETag", file->etag);
   r.set("Cache-Control", file->immutable ? "public, max-age=31536000, immutable" : "no-cache");
-  if (!file->gzip.empty() || !file->brotli.empty()) r.set("Vary", "Accept-Encoding");
+  if (file->gzip || file->brotli) r.set("Vary", "Accept-Encoding");
   const std::string name(path == "/" || path.back() == '/' ? "index.html"
                                                            : path.substr(path.rfind('/') + 1));
   if (file->type.starts_with("text/html")) secure(r, name);
@@ -433,14 +439,14 @@ HttpResponse CardHost::siteFile(const HttpRequest& request, std::string_view pat
     return r;
   }
   const auto accepted = request.header("Accept-Encoding");
-  if (!file->brotli.empty() && listsToken(accepted, "br")) {
-    r.body = file->brotli;
+  if (file->brotli && listsToken(accepted, "br")) {
+    r.sharedBody = file->brotli;
     r.set("Content-Encoding", "br");
-  } else if (!file->gzip.empty() && listsToken(accepted, "gzip")) {
-    r.body = file->gzip;
+  } else if (file->gzip && listsToken(accepted, "gzip")) {
+    r.sharedBody = file->gzip;
     r.set("Content-Encoding", "gzip");
   } else {
-    r.body = file->bytes;
+    r.sharedBody = file->bytes;
   }
   return r;
 }

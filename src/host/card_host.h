@@ -66,6 +66,7 @@ class CardHost {
   UploadLimit uploads_;
   CardPage cardPage_;
   std::string defaultPicture_;  // the site's xmas.ddr as the writer writes it
+  std::string defaultPictureGzip_;
 };
 
 // The JSON error answer: {"error": CODE, "field": ..., "message": ...} and any more members.

@@ -16,10 +16,13 @@ namespace xmas::host {
 struct StoredCard {
   std::string id;
   CardWords words;
-  std::optional<std::string> picture;  // the stored picture file; none: the card's own picture
-  std::string preview;                 // the link preview, a JPEG
-  std::string keyDigest;               // SHA-256 of the delete key
-  int64_t createdSeconds = 0;          // Unix time
+  // The picture file as the card's writer wrote it, kept gzipped (a sixth of its size, and
+  // what a browser takes as it is); none: the card's own picture.
+  std::optional<std::string> picture;
+  bool hasPicture = false;     // filled by every lookup, whatever part is asked for
+  std::string preview;         // the link preview, a JPEG
+  std::string keyDigest;       // SHA-256 of the delete key
+  int64_t createdSeconds = 0;  // Unix time
 };
 
 enum class CardPart { Words, Picture, Preview, KeyDigest };

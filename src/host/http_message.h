@@ -2,6 +2,7 @@
 // What the card host's server hands its routes and takes back: plain records, so that the
 // routes are tested without a socket and know nothing of the server library.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,10 @@ struct HttpResponse {
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  // A body kept elsewhere (a site file's bytes), sent without a copy; when set, `body` is not.
+  std::shared_ptr<const std::string> sharedBody;
+
+  const std::string& bodyBytes() const { return sharedBody ? *sharedBody : body; }
 
   void set(std::string name, std::string value);
   std::optional<std::string_view> header(std::string_view name) const;

@@ -145,12 +145,11 @@ class Session : public std::enable_shared_from_this<Session> {
     for (auto& [name, value] : answer.headers) r.set(name, value);
     keepAlive = keepAlive && !server_->draining;
     r.keep_alive(keepAlive);
-    if (head_) {
-      r.content_length(answer.body.size());
-    } else {
-      r.body() = std::move(answer.body);
-      r.prepare_payload();
-    }
+    body_ = answer.sharedBody ? std::move(answer.sharedBody)
+                              : std::make_shared<const std::string>(std::move(answer.body));
+    r.content_length(body_->size());
+    // HEAD: the answer's length, and no body.
+    if (!head_) r.body() = http::span_body<const char>::value_type(body_->data(), body_->size());
     keepAlive_ = keepAlive;
     stream_.expires_after(server_->limits.writeDeadline);
     http::async_write(stream_, r, [self = shared_from_this()](beast::error_code ec, std::size_t) {
@@ -161,6 +160,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void onWritten(beast::error_code ec) {
     busy_ = false;
     response_.reset();
+    body_.reset();
     if (ec || !keepAlive_) return close();
     readRequest();
   }
@@ -175,7 +175,8 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
-  std::optional<http::response<http::string_body>> response_;
+  std::optional<http::response<http::span_body<const char>>> response_;
+  std::shared_ptr<const std::string> body_;  // what response_'s body points into
   std::string peer_;
   bool busy_ = false;
   bool head_ = false;
@@ -212,6 +213,8 @@ HttpServer::HttpServer(const ListenAddress& where, ServerLimits limits, RequestH
   s.self = state_;
   if (limits.workers <= 0)
     limits.workers = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
+  if (limits.ioThreads <= 0)
+    limits.ioThreads = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
   s.limits = limits;
   s.handler = std::move(handler);
   s.refusal = std::move(refusal);

@@ -30,7 +30,7 @@ struct ServerLimits {
   std::chrono::milliseconds requestDeadline{20'000};
   std::chrono::milliseconds writeDeadline{30'000};
   int workers = 0;    // threads that run the routes; 0: one per processor
-  int ioThreads = 2;  // threads that read and write the connections
+  int ioThreads = 0;  // threads that read and write the connections; 0: one per processor
 };
 
 // What the routes answer for a whole request; HEAD is asked as it came (the server sends the

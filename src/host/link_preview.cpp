@@ -70,7 +70,7 @@ std::string encodeJpeg(const unsigned char* rgb, int width, int height, int qual
 std::string encodeJpegWithin(const unsigned char* rgb, int width, int height,
                              std::size_t maxBytes) {
   std::string jpeg;
-  for (int quality = 92; quality >= 20; quality -= 6) {
+  for (int quality = 88; quality >= 20; quality -= 6) {
     jpeg = encodeJpeg(rgb, width, height, quality);
     if (jpeg.size() <= maxBytes) return jpeg;
   }

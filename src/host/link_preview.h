@@ -18,7 +18,7 @@ constexpr std::size_t PREVIEW_MAX_BYTES = 300'000;
 // `picture` is a picture file that loads.
 std::string renderLinkPreview(const CardWords& words, std::string_view picture);
 
-// The JPEG of RGB rows at the highest quality from 92 down that fits `maxBytes`.
+// The JPEG of RGB rows at the highest quality from 88 down that fits `maxBytes`.
 std::string encodeJpegWithin(const unsigned char* rgb, int width, int height, std::size_t maxBytes);
 
 }  // namespace xmas::host

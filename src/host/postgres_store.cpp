@@ -108,8 +108,8 @@ class PostgresStore final : public CardStore {
                          : part == CardPart::Preview   ? ", preview"
                          : part == CardPart::KeyDigest ? ", key_digest"
                                                        : "";
-    const std::string sql = std::string("SELECT greeting, sender, created") + column +
-                            " FROM cards WHERE id = $1::text";
+    const std::string sql = std::string("SELECT greeting, sender, created, picture IS NOT NULL") +
+                            column + " FROM cards WHERE id = $1::text";
     const Result r = run(sql.c_str(), Parameters().add(id));
     if (PQntuples(r.get()) == 1) {
       auto value = [&r](int column) {
@@ -120,14 +120,15 @@ class PostgresStore final : public CardStore {
       out.words.greeting = value(0);
       out.words.from = value(1);
       out.createdSeconds = bigEndian(PQgetvalue(r.get(), 0, 2));
+      out.hasPicture = PQgetvalue(r.get(), 0, 3)[0] != 0;  // a boolean in binary: one byte
       if (part == CardPart::Picture) {
-        if (PQgetisnull(r.get(), 0, 3))
+        if (PQgetisnull(r.get(), 0, 4))
           out.picture.reset();
         else
-          out.picture = value(3);
+          out.picture = value(4);
       }
-      if (part == CardPart::Preview) out.preview = value(3);
-      if (part == CardPart::KeyDigest) out.keyDigest = value(3);
+      if (part == CardPart::Preview) out.preview = value(4);
+      if (part == CardPart::KeyDigest) out.keyDigest = value(4);
       return Lookup::Found;
     }
     const Result gone = run("SELECT 1 FROM removed WHERE id = $1::text", Parameters().add(id));

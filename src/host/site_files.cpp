@@ -93,6 +93,25 @@ std::string gzipped(std::string_view bytes) {
   return out;
 }
 
+std::string gunzipped(std::string_view gzip) {
+  z_stream z{};
+  if (inflateInit2(&z, 15 + 16) != Z_OK) throw std::runtime_error("zlib: inflateInit2");
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gzip.data()));
+  z.avail_in = static_cast<uInt>(gzip.size());
+  std::string out;
+  char chunk[65536];
+  int code = Z_OK;
+  while (code == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(chunk);
+    z.avail_out = sizeof chunk;
+    code = inflate(&z, Z_NO_FLUSH);
+    out.append(chunk, sizeof chunk - z.avail_out);
+  }
+  inflateEnd(&z);
+  if (code != Z_STREAM_END) throw std::runtime_error("zlib: not a whole gzip stream");
+  return out;
+}
+
 std::optional<std::string> percentDecoded(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -135,12 +154,13 @@ Site::Site(const std::string& folder) : folder_(folder) {
     }
     SiteFile file;
     file.type = contentTypeOf(path);
-    file.bytes = readWhole(it->path());
-    file.etag = "\"" + base64Url(sha256(file.bytes)).substr(0, 22) + "\"";
+    file.bytes = std::make_shared<const std::string>(readWhole(it->path()));
+    file.etag = "\"" + base64Url(sha256(*file.bytes)).substr(0, 22) + "\"";
     file.immutable = namedByContent(name);
-    if (compressible(file.type) && file.bytes.size() > 512) {
-      std::string gz = gzipped(file.bytes);
-      if (gz.size() < file.bytes.size()) file.gzip = std::move(gz);
+    if (compressible(file.type) && file.bytes->size() > 512) {
+      std::string gz = gzipped(*file.bytes);
+      if (gz.size() < file.bytes->size())
+        file.gzip = std::make_shared<const std::string>(std::move(gz));
     }
     files_.emplace(path, std::move(file));
   }
@@ -150,12 +170,13 @@ Site::Site(const std::string& folder) : folder_(folder) {
     if (found == files_.end()) {  // a compressed file alone is a file like any other
       SiteFile file;
       file.type = contentTypeOf(path);
-      file.bytes = std::move(bytes);
-      file.etag = "\"" + base64Url(sha256(file.bytes)).substr(0, 22) + "\"";
+      file.bytes = std::make_shared<const std::string>(std::move(bytes));
+      file.etag = "\"" + base64Url(sha256(*file.bytes)).substr(0, 22) + "\"";
       files_.emplace(path, std::move(file));
       continue;
     }
-    (endsWith(path, ".gz") ? found->second.gzip : found->second.brotli) = std::move(bytes);
+    (endsWith(path, ".gz") ? found->second.gzip : found->second.brotli) =
+        std::make_shared<const std::string>(std::move(bytes));
   }
   std::ifstream hashes(root / "csp-hashes.txt");
   std::string page, kind, hash;

@@ -4,6 +4,7 @@
 // a file of this table or nothing: no path reaches the disk.
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,10 +12,11 @@
 namespace xmas::host {
 
 struct SiteFile {
+  using Bytes = std::shared_ptr<const std::string>;
   std::string type;
-  std::string bytes;
-  std::string gzip;    // empty: not worth compressing
-  std::string brotli;  // only a precompressed .br beside it
+  Bytes bytes;
+  Bytes gzip;    // none: not worth compressing
+  Bytes brotli;  // only a precompressed .br beside it
   std::string etag;
   bool immutable = false;  // the name changes with the content: a long lifetime is safe
 };
@@ -42,6 +44,8 @@ class Site {
 
 std::string contentTypeOf(std::string_view fileName);
 std::string gzipped(std::string_view bytes);
+// What gzipped() made, back; std::runtime_error for anything else.
+std::string gunzipped(std::string_view gzip);
 // Percent-decoding of a path; nothing for a bad escape.
 std::optional<std::string> percentDecoded(std::string_view text);
 

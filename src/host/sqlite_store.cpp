@@ -95,7 +95,8 @@ class SqliteStore final : public CardStore {
       throw std::runtime_error(folder + ": cannot open its lock file: " + std::strerror(errno));
     if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0)
       throw std::runtime_error(folder + ": another xmascard-host is using this folder");
-    const std::string path = folder + "/cards.sqlite";
+    path_ = folder + "/cards.sqlite";
+    const std::string& path = path_;
     if (sqlite3_open_v2(path.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK)
@@ -111,6 +112,7 @@ class SqliteStore final : public CardStore {
     storedBytes_ = sum.columnInteger(0);
   }
   ~SqliteStore() override {
+    for (sqlite3* r : readers_) sqlite3_close_v2(r);
     sqlite3_close_v2(db_);
     if (lockFd_ >= 0) ::close(lockFd_);
   }
@@ -144,37 +146,44 @@ class SqliteStore final : public CardStore {
     const char* sql = nullptr;
     switch (part) {
       case CardPart::Words:
-        sql = "SELECT greeting, sender, created FROM cards WHERE id = ?";
+        sql = "SELECT greeting, sender, created, picture IS NOT NULL FROM cards WHERE id = ?";
         break;
       case CardPart::Picture:
-        sql = "SELECT greeting, sender, created, picture FROM cards WHERE id = ?";
+        sql =
+            "SELECT greeting, sender, created, picture IS NOT NULL, picture FROM cards WHERE id = "
+            "?";
         break;
       case CardPart::Preview:
-        sql = "SELECT greeting, sender, created, preview FROM cards WHERE id = ?";
+        sql =
+            "SELECT greeting, sender, created, picture IS NOT NULL, preview FROM cards WHERE id = "
+            "?";
         break;
       case CardPart::KeyDigest:
-        sql = "SELECT greeting, sender, created, key_digest FROM cards WHERE id = ?";
+        sql =
+            "SELECT greeting, sender, created, picture IS NOT NULL, key_digest FROM cards WHERE id "
+            "= ?";
         break;
     }
-    std::lock_guard lock(mutex_);
-    Statement select(db_, sql);
+    Reader reader(*this);
+    Statement select(reader.db, sql);
     select.text(1, id);
     if (select.step()) {
       out.id = std::string(id);
       out.words.greeting = select.column(0);
       out.words.from = select.column(1);
       out.createdSeconds = select.columnInteger(2);
+      out.hasPicture = select.columnInteger(3) != 0;
       if (part == CardPart::Picture) {
-        if (select.columnIsNull(3))
+        if (select.columnIsNull(4))
           out.picture.reset();
         else
-          out.picture = select.column(3);
+          out.picture = select.column(4);
       }
-      if (part == CardPart::Preview) out.preview = select.column(3);
-      if (part == CardPart::KeyDigest) out.keyDigest = select.column(3);
+      if (part == CardPart::Preview) out.preview = select.column(4);
+      if (part == CardPart::KeyDigest) out.keyDigest = select.column(4);
       return Lookup::Found;
     }
-    Statement removed(db_, "SELECT 1 FROM removed WHERE id = ?");
+    Statement removed(reader.db, "SELECT 1 FROM removed WHERE id = ?");
     removed.text(1, id);
     return removed.step() ? Lookup::Deleted : Lookup::Unknown;
   }
@@ -217,6 +226,36 @@ class SqliteStore final : public CardStore {
   }
 
  private:
+  // Lookups read on connections of their own: in WAL mode they need not wait for a commit's
+  // sync to the disk, which holds the writing connection.
+  struct Reader {
+    explicit Reader(SqliteStore& store) : store(store) {
+      {
+        std::lock_guard lock(store.readersLock_);
+        if (!store.readers_.empty()) {
+          db = store.readers_.back();
+          store.readers_.pop_back();
+          return;
+        }
+      }
+      if (sqlite3_open_v2(store.path_.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                          nullptr) != SQLITE_OK) {
+        const std::string message = db ? sqlite3_errmsg(db) : "cannot open";
+        sqlite3_close_v2(db);
+        throw StoreFault("SQLite: " + message);
+      }
+      sqlite3_busy_timeout(db, 5000);
+    }
+    ~Reader() {
+      std::lock_guard lock(store.readersLock_);
+      store.readers_.push_back(db);
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    SqliteStore& store;
+    sqlite3* db = nullptr;
+  };
+
   static int64_t cardBytes(const StoredCard& card) {
     return static_cast<int64_t>(card.words.greeting.size() + card.words.from.size() +
                                 (card.picture ? card.picture->size() : 0) + card.preview.size() +
@@ -264,7 +303,10 @@ class SqliteStore final : public CardStore {
     throw StoreFault("SQLite: " + text);
   }
 
+  std::string path_;
   sqlite3* db_ = nullptr;
+  std::mutex readersLock_;
+  std::vector<sqlite3*> readers_;
   int lockFd_ = -1;
   std::mutex mutex_;
   int64_t storedBytes_ = 0;
