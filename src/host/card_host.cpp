@@ -66,9 +66,17 @@ bool listsToken(std::optional<std::string_view> header, std::string_view token) 
 }
 
 std::string policyFor(const Site& site, std::string_view page, std::string_view extraStyles) {
-  return "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'" +
-         site.inlineHashes(page, "script") + "; style-src 'self'" +
-         site.inlineHashes(page, "style") + std::string(extraStyles) +
+  // The maker previews the card in a blob: frame, which keeps the maker's policy: the card's
+  // page is in it (its hashes) with the scripts the maker makes for each card, from blob:
+  // addresses that only the maker's own script can make.
+  std::string scripts = site.inlineHashes(page, "script");
+  std::string styles = site.inlineHashes(page, "style");
+  if (page == "make.html") {
+    scripts += site.inlineHashes("index.html", "script") + " blob:";
+    styles += site.inlineHashes("index.html", "style");
+  }
+  return "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'" + scripts +
+         "; style-src 'self'" + styles + std::string(extraStyles) +
          "; img-src 'self' data: blob:; media-src 'self' blob:; worker-src 'self' blob:; "
          "frame-src blob:; connect-src 'self'; object-src 'none'; base-uri 'none'; "
          "form-action 'self'; frame-ancestors 'none'";

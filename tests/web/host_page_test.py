@@ -107,8 +107,10 @@ class HostedCard(unittest.TestCase):
                     b.wait_for("!!document.querySelector('#preview') && "
                                "document.querySelector('#preview').src.startsWith('blob:')",
                                timeout=20)
-                    import time
-                    time.sleep(2)
+                    # ... and plays there under the maker's policy.
+                    b.wait_for("(() => { const w = document.querySelector('#preview')"
+                               ".contentWindow; return !!(w.Module && w.Module.xmas && "
+                               "w.Module.xmas.stats.frames > 0); })()", timeout=30)
                 if path.startswith("/c/") and not path.endswith("delete"):
                     b.click(512, 384)
                     b.wait_for("Module.xmas.stats.frames > 0", timeout=20)

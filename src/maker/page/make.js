@@ -337,7 +337,7 @@ function restartPreview() {
 async function showPreview() {
   if (!checkWords()) return;
   const picture = await cardPicture();
-  const html = await makeCardFile(picture, cardOptions(true));
+  const html = await makeCardFile(picture, cardOptions(true), true);
   if (previewUrl) URL.revokeObjectURL(previewUrl);
   previewUrl = URL.createObjectURL(new Blob([html], {type: 'text/html'}));
   const frame = $('preview');
