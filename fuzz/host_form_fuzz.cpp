@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             part.data.data() + part.data.size() > body.data() + body.size())
           std::abort();
         // Each part's bytes are followed by a delimiter line.
-        const std::string_view after = body.substr(
-            static_cast<size_t>(part.data.data() - body.data()) + part.data.size());
+        const std::string_view after =
+            body.substr(static_cast<size_t>(part.data.data() - body.data()) + part.data.size());
         if (after.substr(0, 4 + boundary->size()) != "\r\n--" + *boundary) std::abort();
       }
     }
