@@ -360,7 +360,7 @@ HttpResponse CardHost::cardPage(const HttpRequest& request, std::string_view id)
   r.set("Cache-Control", "public, max-age=300");
   r.set("X-Robots-Tag", "noindex");
   if (listsToken(request.header("Accept-Encoding"), "gzip")) {
-    r.body = gzipped(r.body);
+    r.body = gzipped(r.body, 4);
     r.set("Content-Encoding", "gzip");
   }
   r.set("Vary", "Accept-Encoding");

@@ -35,6 +35,7 @@ struct HttpServer::State {
   std::optional<asio::thread_pool> workers;
   tcp::acceptor acceptor{io};
   asio::steady_timer graceTimer{io};
+  asio::steady_timer acceptPause{io};
   std::atomic<bool> draining{false};
   std::mutex sessionsLock;
   std::list<std::weak_ptr<Session>> sessions;
@@ -189,7 +190,16 @@ class Session : public std::enable_shared_from_this<Session> {
 void HttpServer::State::accept() {
   acceptor.async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
-    if (!ec && !draining) {
+    if (ec) {
+      // Out of descriptors, most likely: the connections in hand end within their deadline,
+      // so try again a little later rather than at once and forever.
+      acceptPause.expires_after(std::chrono::milliseconds(50));
+      acceptPause.async_wait([this](beast::error_code e) {
+        if (!e) accept();
+      });
+      return;
+    }
+    if (!draining) {
       auto session = std::make_shared<Session>(self.lock(), std::move(socket));
       {
         std::lock_guard lock(sessionsLock);
@@ -251,6 +261,7 @@ void HttpServer::stop(std::chrono::milliseconds grace) {
     if (s.draining.exchange(true)) return;
     beast::error_code ignored;
     s.acceptor.close(ignored);
+    s.acceptPause.cancel();
     std::vector<std::shared_ptr<Session>> live;
     {
       std::lock_guard lock(s.sessionsLock);

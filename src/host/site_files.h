@@ -43,7 +43,8 @@ class Site {
 };
 
 std::string contentTypeOf(std::string_view fileName);
-std::string gzipped(std::string_view bytes);
+// Level 9 for what is made once; a page made for each request takes a quicker level.
+std::string gzipped(std::string_view bytes, int level = 9);
 // What gzipped() made, back; std::runtime_error for anything else.
 std::string gunzipped(std::string_view gzip);
 // Percent-decoding of a path; nothing for a bad escape.
