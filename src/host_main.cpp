@@ -95,19 +95,21 @@ int serve(const HostOptions& o) {
   config.version = XMAS_VERSION;
   host = std::make_unique<CardHost>(config, std::move(site), *store);
 
-  // Old cards go when the host starts and every hour after.
+  // Old cards go before the first request is answered, and every hour after.
+  auto sweep = [&store, &o] {
+    try {
+      store->removeOlderThan(unixSeconds() - int64_t{o.keepDays} * 86400);
+    } catch (const std::exception& e) {
+      std::cerr << "xmascard-host: removing old cards failed: " << e.what() << "\n";
+    }
+  };
+  sweep();
   std::mutex sweepLock;
   std::condition_variable sweepWake;
   bool stopping = false;
   std::thread sweeper([&] {
     std::unique_lock lock(sweepLock);
-    do {
-      try {
-        store->removeOlderThan(unixSeconds() - int64_t{o.keepDays} * 86400);
-      } catch (const std::exception& e) {
-        std::cerr << "xmascard-host: removing old cards failed: " << e.what() << "\n";
-      }
-    } while (!sweepWake.wait_for(lock, SWEEP_INTERVAL, [&] { return stopping; }));
+    while (!sweepWake.wait_for(lock, SWEEP_INTERVAL, [&] { return stopping; })) sweep();
   });
 
   std::thread stopper([&server, stops] {

@@ -515,6 +515,21 @@ class CardsOnSqlite(Fixture, unittest.TestCase):
         finally:
             subprocess.run(["umount", mount], check=True)
 
+    def test_old_cards_are_removed_after_keep_days(self):
+        h = self.start()
+        _, _, old = h.publish([("greeting", "Old", None)])
+        _, _, new = h.publish([("greeting", "New", None)])
+        self.assertEqual(h.stop(), 0)
+        self.hosts.remove(h)
+        import sqlite3
+        db = sqlite3.connect(os.path.join(self.tmp, "data", "cards.sqlite"))
+        db.execute("UPDATE cards SET created = created - 3 * 86400 WHERE id = ?", (old["id"],))
+        db.commit()
+        db.close()
+        h = self.start("--keep-days", "2")
+        self.assertEqual(h.request("GET", "/c/" + old["id"])[0], 410)
+        self.assertEqual(h.request("GET", "/c/" + new["id"])[0], 200)
+
     def test_store_limit(self):
         h = self.start("--max-store-mb", "1")
         statuses = [h.publish([("picture", PICTURE, "p.ddr")])[0] for _ in range(8)]
@@ -567,6 +582,7 @@ class CardsOnPostgres(CardsOnSqlite):
     test_remove_command_and_second_process = None
     test_deleted_photo_leaves_no_bytes_in_the_database = None
     test_full_disk_answers_507_and_keeps_every_card = None
+    test_old_cards_are_removed_after_keep_days = None
 
 
 if __name__ == "__main__":
