@@ -31,7 +31,7 @@ BUTTON_ROWS = {STOP_MUSIC: (105, 124), RESUME_MUSIC: (135, 154), EXIT_PROGRAM: (
 BUTTON_MIDDLE_X = 320
 SITE_FILES = ["apple-touch-icon.png", "favicon.png", "icon-192.png", "icon-512.png",
               "index.html", "manifest.webmanifest", "preview.png", "xmas.ddr", "xmascard.js",
-              "xmascard.wasm"]
+              "xmascard.wasm", "csp-hashes.txt"]
 # The card maker beside the card (its own tests: maker_test.py).
 MAKER_FILES = ["card-file.js", "make.html", "make.js", "maker-media.js", "maker.js", "maker.wasm",
                "video.js"]
