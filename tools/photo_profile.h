@@ -8,7 +8,7 @@
 #include <memory>
 #include <string_view>
 
-#include "io/png_file.h"
+#include "image/rgb_image.h"
 
 namespace xmas {
 

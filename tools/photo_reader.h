@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "io/png_file.h"
+#include "image/rgb_image.h"
 
 namespace xmas {
 

@@ -1,7 +1,7 @@
 #pragma once
 // 24-bit colour to the 16 colours of the default palette.
 
-#include "io/png_file.h"
+#include "image/rgb_image.h"
 #include "picture_page.h"
 
 namespace xmas {

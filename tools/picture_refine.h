@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "io/png_file.h"
+#include "image/rgb_image.h"
 #include "picture_page.h"
 
 namespace xmas {

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "io/png_file.h"
+#include "image/rgb_image.h"
 
 namespace xmas {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "io/png_file.h"
+#include "image/rgb_image.h"
 #include "picture_resample.h"
 
 namespace xmas {
