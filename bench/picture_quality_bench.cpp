@@ -14,7 +14,7 @@
 
 #include "io/png_file.h"
 #include "photo_reader.h"
-#include "picture_page.h"
+#include "picture/index_page.h"
 #include "picture_quantise.h"
 #include "picture_resample.h"
 #include "support/colour_difference.h"

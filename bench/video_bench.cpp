@@ -23,9 +23,9 @@
 #include "io/png_file.h"
 #include "music/music_queue.h"
 #include "photo_reader.h"
+#include "picture/picture_writer.h"
 #include "picture_quantise.h"
 #include "picture_resample.h"
-#include "picture_writer.h"
 #include "support/video_frames.h"
 
 namespace {

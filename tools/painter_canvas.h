@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "picture_page.h"
+#include "picture/index_page.h"
 
 namespace xmas::painter {
 

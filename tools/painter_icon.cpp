@@ -6,7 +6,7 @@
 
 #include "painter_canvas.h"
 #include "painter_scene.h"
-#include "picture_page.h"
+#include "picture/index_page.h"
 
 namespace xmas::painter {
 

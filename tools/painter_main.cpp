@@ -14,7 +14,7 @@
 #include "io/png_file.h"
 #include "painter_icon.h"
 #include "painter_scene.h"
-#include "picture_writer.h"
+#include "picture/picture_writer.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The card's default picture: a Christmas night over a snowy village.
 
-#include "picture_page.h"
+#include "picture/index_page.h"
 
 namespace xmas::painter {
 

@@ -2,7 +2,7 @@
 // 24-bit colour to the 16 colours of the default palette.
 
 #include "image/rgb_image.h"
-#include "picture_page.h"
+#include "picture/index_page.h"
 
 namespace xmas {
 

@@ -10,8 +10,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "picture/index_page.h"
 #include "picture_light.h"
-#include "picture_page.h"
 #include "picture_reach.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "image/rgb_image.h"
-#include "picture_page.h"
+#include "picture/index_page.h"
 
 namespace xmas {
 

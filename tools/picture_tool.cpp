@@ -13,11 +13,11 @@
 #include "io/output_file.h"
 #include "io/png_file.h"
 #include "photo_reader.h"
+#include "picture/index_page.h"
 #include "picture/picture_loader.h"
-#include "picture_page.h"
+#include "picture/picture_writer.h"
 #include "picture_quantise.h"
 #include "picture_resample.h"
-#include "picture_writer.h"
 
 namespace xmas {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <optional>
 
+#include "picture/picture_writer.h"
 #include "picture_quantise.h"
-#include "picture_writer.h"
 
 namespace xmas {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "picture_page.h"
+#include "picture/index_page.h"
 #include "picture_quantise.h"
 #include "picture_resample.h"
 #include "support/colour_difference.h"

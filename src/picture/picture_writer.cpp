@@ -1,4 +1,4 @@
-#include "picture_writer.h"
+#include "picture/picture_writer.h"
 
 #include <memory>
 #include <vector>

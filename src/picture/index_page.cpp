@@ -1,4 +1,4 @@
-#include "picture_page.h"
+#include "picture/index_page.h"
 
 #include <stdexcept>
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "picture_page.h"
+#include "picture/index_page.h"
 
 namespace xmas {
 
