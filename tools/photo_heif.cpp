@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "dither/srgb_light.h"
 #include "photo_formats.h"
 #include "photo_profile.h"
-#include "picture_light.h"
 
 namespace xmas {
 

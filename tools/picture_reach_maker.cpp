@@ -1,18 +1,18 @@
-// Writes picture_reach_table.inc: for a 17 x 17 x 17 grid of sRGB colours, how far each must move
-// in linear light to be the nearest colour, in CIE Lab, that the default palette's colours can
-// mix. Run by hand when the palette changes (`cmake --build BUILD --target
-// xmascard-reach-maker`, then `BUILD/tools/xmascard-reach-maker > tools/picture_reach_table.inc`):
-// the table is data, so the tool and the browser read the same numbers, whatever a C library's
-// cube root gives here.
+// Writes src/dither/palette_reach_table.inc: for a 17 x 17 x 17 grid of sRGB colours, how far each
+// must move in linear light to be the nearest colour, in CIE Lab, that the default palette's
+// colours can mix. Run by hand when the palette changes (`cmake --build BUILD --target
+// xmascard-reach-maker`, then `BUILD/tools/xmascard-reach-maker >
+// src/dither/palette_reach_table.inc`): the table is data, so the tool and the browser read the
+// same numbers, whatever a C library's cube root gives here.
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 
+#include "dither/palette_reach.h"
+#include "dither/srgb_light.h"
 #include "picture/index_page.h"
-#include "picture_light.h"
-#include "picture_reach.h"
 
 namespace {
 

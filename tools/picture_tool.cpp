@@ -10,14 +10,14 @@
 #include <string>
 
 #include "common/errors.h"
+#include "dither/quantise.h"
+#include "dither/resample.h"
 #include "io/output_file.h"
 #include "io/png_file.h"
 #include "photo_reader.h"
 #include "picture/index_page.h"
 #include "picture/picture_loader.h"
 #include "picture/picture_writer.h"
-#include "picture_quantise.h"
-#include "picture_resample.h"
 
 namespace xmas {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <optional>
 
+#include "dither/quantise.h"
 #include "picture/picture_writer.h"
-#include "picture_quantise.h"
 
 namespace xmas {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "dither/resample.h"
 #include "image/rgb_image.h"
-#include "picture_resample.h"
 
 namespace xmas {
 

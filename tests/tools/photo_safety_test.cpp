@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "dither/resample.h"
 #include "io/png_file.h"
-#include "picture_resample.h"
 #include "support/colour_difference.h"
 #include "support/photo_files.h"
 #include "support/scratch_folder.h"

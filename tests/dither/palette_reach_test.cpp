@@ -1,12 +1,12 @@
 // Colours taken into the palette's reach before dithering: those it can mix are left alone.
 
-#include "picture_reach.h"
+#include "dither/palette_reach.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "picture_light.h"
+#include "dither/srgb_light.h"
 #include "support/colour_difference.h"
 
 namespace xmas {

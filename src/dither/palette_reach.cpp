@@ -1,13 +1,13 @@
-#include "picture_reach.h"
+#include "dither/palette_reach.h"
 
-#include "picture_light.h"
+#include "dither/srgb_light.h"
 
 namespace xmas {
 
 namespace {
 
 constexpr int16_t MOVES[REACH_NODES * REACH_NODES * REACH_NODES * 3] = {
-#include "picture_reach_table.inc"
+#include "dither/palette_reach_table.inc"
 };
 
 constexpr int WEIGHT_SHIFT = 8;

@@ -1,4 +1,4 @@
-#include "picture_resample.h"
+#include "dither/resample.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "dither/srgb_light.h"
 #include "machine/machine_shape.h"
-#include "picture_light.h"
 
 namespace xmas {
 

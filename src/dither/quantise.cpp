@@ -1,13 +1,13 @@
-#include "picture_quantise.h"
+#include "dither/quantise.h"
 
 #include <algorithm>
 #include <limits>
 #include <optional>
 #include <stdexcept>
 
-#include "picture_light.h"
-#include "picture_reach.h"
-#include "picture_refine.h"
+#include "dither/palette_reach.h"
+#include "dither/refine.h"
+#include "dither/srgb_light.h"
 
 namespace xmas {
 

@@ -1,11 +1,11 @@
-#include "picture_refine.h"
+#include "dither/refine.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
-#include "picture_light.h"
-#include "picture_series.h"
+#include "dither/exact_series.h"
+#include "dither/srgb_light.h"
 
 namespace xmas {
 

@@ -1,8 +1,8 @@
-#include "picture_light.h"
+#include "dither/srgb_light.h"
 
 #include <algorithm>
 
-#include "picture_series.h"
+#include "dither/exact_series.h"
 
 namespace xmas {
 

@@ -1,7 +1,7 @@
 // The linear-light tables and the dithering built on them: right by the sRGB formula, and the
 // same bits wherever they are built (the card maker's page builds them for the browser).
 
-#include "picture_light.h"
+#include "dither/srgb_light.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "dither/quantise.h"
+#include "dither/resample.h"
 #include "picture/index_page.h"
-#include "picture_quantise.h"
-#include "picture_resample.h"
 #include "support/colour_difference.h"
 
 namespace xmas {
