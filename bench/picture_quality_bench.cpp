@@ -15,7 +15,7 @@
 #include "dither/quantise.h"
 #include "dither/resample.h"
 #include "io/png_file.h"
-#include "photo_reader.h"
+#include "photo/photo_reader.h"
 #include "picture/index_page.h"
 #include "support/colour_difference.h"
 

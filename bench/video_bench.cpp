@@ -24,7 +24,7 @@
 #include "dither/resample.h"
 #include "io/png_file.h"
 #include "music/music_queue.h"
-#include "photo_reader.h"
+#include "photo/photo_reader.h"
 #include "picture/picture_writer.h"
 #include "support/video_frames.h"
 

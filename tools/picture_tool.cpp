@@ -14,7 +14,7 @@
 #include "dither/resample.h"
 #include "io/output_file.h"
 #include "io/png_file.h"
-#include "photo_reader.h"
+#include "photo/photo_reader.h"
 #include "picture/index_page.h"
 #include "picture/picture_loader.h"
 #include "picture/picture_writer.h"

@@ -1,4 +1,4 @@
-#include "photo_profile.h"
+#include "photo/colour_profile.h"
 
 #include <lcms2.h>
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "dither/srgb_light.h"
-#include "photo_formats.h"
-#include "photo_profile.h"
+#include "photo/colour_profile.h"
+#include "photo/decoders.h"
 
 namespace xmas {
 

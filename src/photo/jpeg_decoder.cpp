@@ -17,8 +17,8 @@
 #include <memory>
 #include <vector>
 
-#include "photo_formats.h"
-#include "photo_profile.h"
+#include "photo/colour_profile.h"
+#include "photo/decoders.h"
 
 namespace xmas {
 

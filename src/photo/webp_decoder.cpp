@@ -3,7 +3,7 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 
-#include "photo_formats.h"
+#include "photo/decoders.h"
 
 namespace xmas {
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "photo_formats.h"
+#include "photo/decoders.h"
 
 namespace xmas {
 

@@ -1,4 +1,4 @@
-#include "photo_reader.h"
+#include "photo/photo_reader.h"
 
 #include <libheif/heif.h>
 
@@ -8,8 +8,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "photo_formats.h"
-#include "photo_profile.h"
+#include "photo/colour_profile.h"
+#include "photo/decoders.h"
 
 namespace xmas {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "io/png_file.h"
-#include "photo_reader.h"
+#include "photo/photo_reader.h"
 #include "support/colour_difference.h"
 #include "support/photo_files.h"
 #include "support/scratch_folder.h"

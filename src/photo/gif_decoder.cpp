@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 
-#include "photo_formats.h"
+#include "photo/decoders.h"
 
 namespace xmas {
 
