@@ -11,10 +11,10 @@
 #include <string>
 
 #include "backends/sdl/window_icon.h"
+#include "icon.h"
 #include "io/png_file.h"
-#include "painter_icon.h"
-#include "painter_scene.h"
 #include "picture/picture_writer.h"
+#include "scene.h"
 
 namespace {
 

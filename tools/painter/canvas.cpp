@@ -1,4 +1,4 @@
-#include "painter_canvas.h"
+#include "canvas.h"
 
 #include <algorithm>
 #include <cmath>

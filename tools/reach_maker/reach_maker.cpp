@@ -61,7 +61,7 @@ int main() {
   const auto colours = xmas::defaultColours();
   for (size_t i = 0; i < 16; ++i)
     for (size_t k = 0; k < 3; ++k) palette[i][k] = xmas::SRGB_TO_LINEAR[colours[i][k]];
-  std::printf("// Written by picture_reach_maker.cpp; see there.\n");
+  std::printf("// Written by tools/reach_maker/reach_maker.cpp; see there.\n");
   for (int r = 0; r < xmas::REACH_NODES; ++r)
     for (int g = 0; g < xmas::REACH_NODES; ++g) {
       for (int b = 0; b < xmas::REACH_NODES; ++b) {

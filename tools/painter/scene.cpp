@@ -1,10 +1,10 @@
-#include "painter_scene.h"
+#include "scene.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-#include "painter_canvas.h"
+#include "canvas.h"
 
 namespace xmas::painter {
 

@@ -1,12 +1,12 @@
-#include "painter_icon.h"
+#include "icon.h"
 
 #include <algorithm>
 #include <cmath>
 #include <sstream>
 
-#include "painter_canvas.h"
-#include "painter_scene.h"
+#include "canvas.h"
 #include "picture/index_page.h"
+#include "scene.h"
 
 namespace xmas::painter {
 
