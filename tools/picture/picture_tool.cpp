@@ -10,8 +10,8 @@
 #include <string>
 
 #include "common/errors.h"
+#include "dither/page_fit.h"
 #include "dither/quantise.h"
-#include "dither/resample.h"
 #include "io/output_file.h"
 #include "io/png_file.h"
 #include "photo/photo_reader.h"
@@ -68,9 +68,6 @@ LoadedPicture loadAsCard(const std::string& path) {
   return loaded;
 }
 
-// How a photograph becomes a page: its 4:3 centre, or all of it between black bars.
-enum class Fit { Crop, Pad };
-
 // "X,Y": two percentages, decimals allowed, each 0..100.
 std::optional<CropCentre> parseCropAt(const std::string& text) {
   if (text.empty()) return std::nullopt;
@@ -92,7 +89,7 @@ std::optional<CropCentre> parseCropAt(const std::string& text) {
   return CropCentre{percent(text.substr(0, comma)), percent(text.substr(comma + 1))};
 }
 
-void encode(const std::string& in, const std::string& out, bool noDither, Fit fit,
+void encode(const std::string& in, const std::string& out, bool noDither, PhotoFit fit,
             std::optional<CropCentre> cropAt) {
   Photo photo = readPhoto(in);
   RgbImage image = std::move(photo.image);
@@ -103,25 +100,24 @@ void encode(const std::string& in, const std::string& out, bool noDither, Fit fi
   if (photo.orientation != 1)
     done += "turned upright (EXIF orientation " + std::to_string(photo.orientation) + "), ";
   const std::string size = std::to_string(image.width) + "x" + std::to_string(image.height);
-  // A 640 x 350 image is a page already; any other size has square pixels.
-  if (image.width == PAGE_WIDTH && image.height == PAGE_HEIGHT) {
-    done += "took " + size + " as a page";
-  } else {
-    const bool fourByThree = int64_t{image.width} * 3 == int64_t{image.height} * 4;
-    if (fourByThree) {
+  const PageFit way = choosePageFit(image.width, image.height, fit, cropAt);
+  switch (way.way) {
+    case PageFit::Way::AsPage:
+      done += "took " + size + " as a page";
+      break;
+    case PageFit::Way::Scaled:
       done += "scaled " + size + " (4:3)";
-      image = fitToPage(image);
-    } else if (fit == Fit::Pad) {
-      image = fitToPage(padToFourByThree(image));
+      break;
+    case PageFit::Way::Padded:
       done += "padded " + size + " \u2192 4:3 on black";
-    } else {
-      const CropBox box = fourByThreeCrop(image.width, image.height, cropAt);
-      done += "cropped " + size + " \u2192 4:3: " + std::to_string(box.width) + "x" +
-              std::to_string(box.height) + " from " + std::to_string(box.left) + "," +
-              std::to_string(box.top);
-      image = fitToPage(image, box);
-    }
+      break;
+    case PageFit::Way::Cropped:
+      done += "cropped " + size + " \u2192 4:3: " + std::to_string(way.crop.width) + "x" +
+              std::to_string(way.crop.height) + " from " + std::to_string(way.crop.left) + "," +
+              std::to_string(way.crop.top);
+      break;
   }
+  image = photoToPage(image, way);
   const IndexPage page = quantiseToPage(image, noDither ? Dither::None : Dither::FloydSteinberg);
   OutputFile file(out);
   file.write(encodePictureFile(page));
@@ -198,7 +194,7 @@ int run(int argc, char** argv) {
                      "photo. Run with --help for the commands.\n";
         return 2;
       }
-      encode(in, out, noDither, fit == "pad" ? Fit::Pad : Fit::Crop, centre);
+      encode(in, out, noDither, fit == "pad" ? PhotoFit::Pad : PhotoFit::Crop, centre);
     }
     if (*decodeCommand) decode(in, out);
     if (*checkCommand) check(in);
