@@ -20,12 +20,12 @@
 #include "capture/video_encoder.h"
 #include "common/errors.h"
 #include "display/surface.h"
+#include "dither/quantise.h"
+#include "dither/resample.h"
 #include "io/png_file.h"
 #include "music/music_queue.h"
-#include "photo_reader.h"
-#include "picture_quantise.h"
-#include "picture_resample.h"
-#include "picture_writer.h"
+#include "photo/photo_reader.h"
+#include "picture/picture_writer.h"
 #include "support/video_frames.h"
 
 namespace {

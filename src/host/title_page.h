@@ -1,6 +1,6 @@
 #pragma once
 // The card's title screen with given words, and a picture file, drawn by the card's own code
-// onto pages in memory: what a link preview shows of a card.
+// (drawTitlePage, the loader) onto pages in memory: what a link preview shows of a card.
 
 #include <cstdint>
 #include <string_view>

@@ -6,8 +6,8 @@
 #include "display/surface.h"
 #include "picture/picture_loader.h"
 #include "picture/picture_record.h"
-#include "picture_page.h"
-#include "picture_writer.h"
+#include "picture/index_page.h"
+#include "picture/picture_writer.h"
 
 namespace xmas::host {
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "image/rgb_image.h"
+
 namespace xmas {
 
 // rgb holds width x height x 3 bytes, R G B, rows top first. The file appears at path only when
@@ -14,12 +16,6 @@ namespace xmas {
 void writePngRgb(const std::string& path, int width, int height, std::span<const uint8_t> rgb);
 // rgba holds width x height x 4 bytes, R G B A with straight alpha.
 void writePngRgba(const std::string& path, int width, int height, std::span<const uint8_t> rgba);
-
-struct RgbImage {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgb;  // width x height x 3 bytes, R G B, rows top first
-};
 
 // The largest image readPng accepts: a few times any screen, far below what would exhaust memory.
 constexpr uint64_t MAX_PNG_SIDE = 16384;

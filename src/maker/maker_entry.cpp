@@ -47,6 +47,13 @@ EMSCRIPTEN_KEEPALIVE void xmas_maker_crop(int width, int height, double x, doubl
   out[3] = f.height;
 }
 
+// 1 when a width x height photo becomes its page through a crop (the page shows the crop frame
+// then), 0 when it is taken whole: as a page, scaled, or padded when `pad` is not 0.
+EMSCRIPTEN_KEEPALIVE int xmas_maker_cropped(int width, int height, int pad) {
+  const xmas::PhotoFit fit = pad ? xmas::PhotoFit::Pad : xmas::PhotoFit::Crop;
+  return xmas::choosePageFit(width, height, fit).way == xmas::PageFit::Way::Cropped;
+}
+
 // The picture file of width x height RGBA pixels (straight alpha, composed on black); its
 // bytes stay until the next call, their count in *size. Null with the reason in
 // xmas_maker_error() when it cannot be made.
