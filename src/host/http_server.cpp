@@ -28,6 +28,10 @@ class Session;
 }  // namespace
 
 struct HttpServer::State {
+  // Before io: the sessions its destructor destroys still count themselves out here.
+  std::atomic<bool> draining{false};
+  std::atomic<int> sessionCount{0};
+  std::atomic<bool> ended{false};  // run() has returned: the sessions left are only destroyed
   ServerLimits limits;
   RequestHandler handler;
   RefusalHandler refusal;
@@ -36,11 +40,8 @@ struct HttpServer::State {
   tcp::acceptor acceptor{io};
   asio::steady_timer graceTimer{io};
   asio::steady_timer acceptPause{io};
-  std::atomic<bool> draining{false};
   std::mutex sessionsLock;
   std::list<std::weak_ptr<Session>> sessions;
-  std::atomic<int> sessionCount{0};
-  std::weak_ptr<State> self;  // what each session keeps alive while it lasts
 
   void accept();
   void sessionEnded();
@@ -60,8 +61,10 @@ HttpResponse answerOrFault(const RequestHandler& handler, const RefusalHandler& 
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(std::shared_ptr<HttpServer::State> server, tcp::socket socket)
-      : server_(std::move(server)), stream_(std::move(socket)) {
+  // The server's state outlives every session: the sessions left when it stops are destroyed
+  // with its io_context.
+  Session(HttpServer::State* server, tcp::socket socket)
+      : server_(server), stream_(std::move(socket)) {
     beast::error_code ec;
     const auto remote = stream_.socket().remote_endpoint(ec);
     if (!ec) {
@@ -172,7 +175,7 @@ class Session : public std::enable_shared_from_this<Session> {
     stream_.socket().close(ignored);
   }
 
-  std::shared_ptr<HttpServer::State> server_;
+  HttpServer::State* server_;
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
@@ -200,7 +203,7 @@ void HttpServer::State::accept() {
       return;
     }
     if (!draining) {
-      auto session = std::make_shared<Session>(self.lock(), std::move(socket));
+      auto session = std::make_shared<Session>(this, std::move(socket));
       {
         std::lock_guard lock(sessionsLock);
         sessions.remove_if([](const std::weak_ptr<Session>& s) { return s.expired(); });
@@ -213,14 +216,13 @@ void HttpServer::State::accept() {
 }
 
 void HttpServer::State::sessionEnded() {
-  if (--sessionCount == 0 && draining) asio::post(io, [this] { graceTimer.cancel(); });
+  if (--sessionCount == 0 && draining && !ended) asio::post(io, [this] { graceTimer.cancel(); });
 }
 
 HttpServer::HttpServer(const ListenAddress& where, ServerLimits limits, RequestHandler handler,
                        RefusalHandler refusal)
     : state_(std::make_shared<State>()) {
   State& s = *state_;
-  s.self = state_;
   if (limits.workers <= 0)
     limits.workers = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
   if (limits.ioThreads <= 0)
@@ -253,6 +255,7 @@ void HttpServer::run() {
   s.io.run();
   for (auto& t : threads) t.join();
   s.workers->join();
+  s.ended = true;
 }
 
 void HttpServer::stop(std::chrono::milliseconds grace) {
