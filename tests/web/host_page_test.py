@@ -95,6 +95,25 @@ class HostedCard(unittest.TestCase):
                          "the snow over the stored picture differs from the native card's")
         self.assertEqual(self.violations(), [])
 
+    def test_the_maker_publishes_on_its_host(self):
+        b = self.browser
+        b.send("Page.navigate", url=self.host.origin + "/make.html?lang=de")
+        b.wait_for("!!document.body && document.body.dataset.ready === '1' && "
+                   "!document.getElementById('publish-row').hidden", timeout=20)
+        b.evaluate("(() => { const g = document.getElementById('greeting');"
+                   " g.value = 'Frohes Fest'; g.dispatchEvent(new Event('input')); })()")
+        b.evaluate("document.getElementById('publish').click()")
+        url = b.wait_for("(() => { const v = document.getElementById('card-link').value;"
+                         " return v.includes('/c/') ? v : ''; })()", timeout=20)
+        self.assertTrue(url.startswith(self.host.origin + "/c/"), url)
+        line = b.evaluate("document.getElementById('publish-line').textContent")
+        self.assertIn("Veröffentlicht", line)
+        self.assertIn("/delete#", line)
+        status, _, page = self.host.request("GET", url[len(self.host.origin):])
+        self.assertEqual(status, 200)
+        self.assertIn(b"<title>Frohes Fest</title>", page)
+        self.assertEqual(self.violations(), [])
+
     def test_no_page_of_the_host_meets_a_policy_violation(self):
         _, _, answer = self.host.publish([])
         b = self.browser

@@ -406,6 +406,56 @@ async function saveCard() {
   }
 }
 
+// ---- publishing on a card host ------------------------------------------------------------
+
+// A card host answers its health address; a static site has none, and shows no publish button.
+async function findHost() {
+  try {
+    const response = await fetch('api/health', {cache: 'no-store'});
+    const answer = response.ok ? await response.json() : null;
+    $('publish-row').hidden = !(answer && answer.service === 'xmascard-host');
+  } catch (e) {
+    $('publish-row').hidden = true;
+  }
+}
+
+// The host's error codes in the reader's language; its English message for the others (which
+// the page's own checks of the words and the photo leave rare).
+function publishRefusal(status, answer, response) {
+  if (answer && answer.error === 'rate_limited') {
+    const seconds = Number(response.headers.get('Retry-After')) || 3600;
+    return say('publishRateLimited', {minutes: Math.ceil(seconds / 60)});
+  }
+  if (answer && answer.error === 'store_full') return say('publishStoreFull');
+  if (answer && answer.error === 'too_large') return say('publishTooLarge');
+  return say('publishFailed', {reason: (answer && answer.message) || status});
+}
+
+async function publishCard() {
+  if (state.busy || !wordsReady('publish-line')) return;
+  state.busy = true;
+  showLine('publish-line', say('publishing'));
+  try {
+    const form = new FormData();
+    if (state.picture)
+      form.append('picture', new Blob([state.picture], {type: 'application/octet-stream'}), 'card.ddr');
+    if (state.greeting) form.append('greeting', state.greeting);
+    if (state.from) form.append('from', state.from);
+    const response = await fetch('api/cards', {method: 'POST', body: form});
+    const answer = await response.json().catch(() => null);
+    if (response.status !== 201 || !answer) {
+      showLine('publish-line', publishRefusal(response.status, answer, response), true);
+      return;
+    }
+    $('card-link').value = answer.url;
+    showLine('publish-line', say('published', {delete: answer.delete_url}));
+  } catch (e) {
+    showLine('publish-line', say('publishFailed', {reason: e.message}), true);
+  } finally {
+    state.busy = false;
+  }
+}
+
 function savePicture() {
   if (!state.picture) {
     showLine('picture-line', say('choosePhotoFirst'), true);
@@ -476,6 +526,8 @@ async function start() {
   $('save-card').addEventListener('click', saveCard);
   $('save-video').addEventListener('click', saveVideo);
   $('save-picture').addEventListener('click', savePicture);
+  $('publish').addEventListener('click', publishCard);
+  findHost();
   $('copy-link').addEventListener('click', () => {
     $('card-link').select();
     if (navigator.clipboard) navigator.clipboard.writeText($('card-link').value).catch(() => {});
