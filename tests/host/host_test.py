@@ -5,6 +5,7 @@ PostgreSQL server of the test's own.
 Usage: host_test.py BUILD_DIR SOURCE_DIR [unittest arguments]
 """
 
+import http.client
 import json
 import os
 import re
@@ -20,7 +21,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from host_support import Host, Postgres, fixture_site, multipart, postgres_available  # noqa: E402
+from host_support import (Host, Postgres, fixture_site, free_port, multipart,  # noqa: E402
+                          postgres_available)
 
 BUILD, SOURCE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 BINARY = os.path.join(BUILD, "xmascard-host")
@@ -438,6 +440,43 @@ class CardsOnSqlite(Fixture, unittest.TestCase):
         self.assertTrue(answer.startswith(b"HTTP/1.1 201"), answer[:60])
         self.assertEqual(h.process.wait(10), 0)
 
+    def test_nothing_of_the_client_is_logged(self):
+        h = self.start()
+        _, _, answer = h.publish([("greeting", "Hi", None)], {"X-Forwarded-For": "203.0.113.77"})
+        h.request("GET", "/c/%s?from=secret-query" % answer["id"])
+        h.request("GET", "/nothing-here?secret-query=1")
+        h.request("GET", "/c/%s/delete#never-sent" % answer["id"])
+        time.sleep(0.2)
+        log = h.output()
+        self.assertIn("serving", log)
+        for secret in ("secret-query", "203.0.113.77", answer["id"]):
+            self.assertNotIn(secret, log)
+
+    @unittest.skipUnless(socket.has_ipv6, "no IPv6")
+    def test_listens_on_ipv6(self):
+        port = free_port()
+        try:
+            with socket.socket(socket.AF_INET6) as probe:
+                probe.bind(("::1", port))
+        except OSError:
+            self.skipTest("no IPv6 loopback here")
+        p = subprocess.Popen([BINARY, "--site", self.site, "--listen", "[::1]:%d" % port,
+                              *self.store_args()], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            for _ in range(100):
+                try:
+                    c = http.client.HTTPConnection("::1", port, timeout=5)
+                    c.request("GET", "/api/health")
+                    self.assertEqual(c.getresponse().status, 200)
+                    break
+                except ConnectionRefusedError:
+                    time.sleep(0.05)
+            else:
+                self.fail("no answer on [::1]")
+        finally:
+            p.send_signal(signal.SIGTERM)
+            self.assertEqual(p.wait(10), 0)
+
     def test_usage_errors(self):
         cases = [
             (["--data", "x", "--database", "dbname=cards"], 2),
@@ -566,6 +605,17 @@ class CardsOnPostgres(CardsOnSqlite):
         self.assertEqual(b.request("POST", "/c/%s/delete" % answer["id"], b"key=" + key.encode(),
                                    {"Content-Type": "application/x-www-form-urlencoded"})[0], 200)
         self.assertEqual(a.request("GET", "/c/" + answer["id"])[0], 410)
+
+    def test_health_says_when_the_database_is_gone(self):
+        own = Postgres()
+        try:
+            h = self.start(store=["--database", own.new_database()])
+            self.assertEqual(h.request("GET", "/api/health")[0], 200)
+        finally:
+            own.close()
+        self.assertEqual(h.request("GET", "/api/health")[0], 503)
+        status, _, answer = h.publish([])
+        self.assertEqual(status, 503, answer)
 
     def test_hosts_starting_together_make_the_schema_once(self):
         hosts = []
