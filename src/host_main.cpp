@@ -48,7 +48,7 @@ std::string defaultData() {
 
 std::unique_ptr<CardStore> openStore(const HostOptions& o) {
   if (o.database) return openPostgresStore(*o.database);
-  return openSqliteStore(o.data.value_or(defaultData()));
+  return openSqliteStore(o.data.value_or(defaultData()), !o.removeId);
 }
 
 std::string loopbackUrl(const ListenAddress& at, unsigned short port) {

@@ -88,13 +88,15 @@ class Statement {
 
 class SqliteStore final : public CardStore {
  public:
-  explicit SqliteStore(const std::string& folder) {
+  SqliteStore(const std::string& folder, bool asHost) {
     std::filesystem::create_directories(folder);
-    lockFd_ = ::open((folder + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lockFd_ < 0)
-      throw std::runtime_error(folder + ": cannot open its lock file: " + std::strerror(errno));
-    if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0)
-      throw std::runtime_error(folder + ": another xmascard-host is using this folder");
+    if (asHost) {
+      lockFd_ = ::open((folder + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      if (lockFd_ < 0)
+        throw std::runtime_error(folder + ": cannot open its lock file: " + std::strerror(errno));
+      if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0)
+        throw std::runtime_error(folder + ": another xmascard-host is using this folder");
+    }
     path_ = folder + "/cards.sqlite";
     const std::string& path = path_;
     if (sqlite3_open_v2(path.c_str(), &db_,
@@ -314,8 +316,8 @@ class SqliteStore final : public CardStore {
 
 }  // namespace
 
-std::unique_ptr<CardStore> openSqliteStore(const std::string& folder) {
-  return std::make_unique<SqliteStore>(folder);
+std::unique_ptr<CardStore> openSqliteStore(const std::string& folder, bool asHost) {
+  return std::make_unique<SqliteStore>(folder, asHost);
 }
 
 }  // namespace xmas::host

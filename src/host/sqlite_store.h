@@ -11,7 +11,9 @@
 namespace xmas::host {
 
 // Opens (creating the folder and database if missing) DIR/cards.sqlite; std::runtime_error when
-// another process holds the folder or the database cannot be opened.
-std::unique_ptr<CardStore> openSqliteStore(const std::string& folder);
+// another process holds the folder or the database cannot be opened. `asHost`: the folder is
+// locked while the store is open, so that no second host serves from it; the operator's
+// `remove` opens it beside a running host (SQLite's own locks keep the two apart).
+std::unique_ptr<CardStore> openSqliteStore(const std::string& folder, bool asHost = true);
 
 }  // namespace xmas::host

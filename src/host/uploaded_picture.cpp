@@ -4,9 +4,9 @@
 #include <sstream>
 
 #include "display/surface.h"
+#include "picture/index_page.h"
 #include "picture/picture_loader.h"
 #include "picture/picture_record.h"
-#include "picture/index_page.h"
 #include "picture/picture_writer.h"
 
 namespace xmas::host {

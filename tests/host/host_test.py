@@ -403,11 +403,13 @@ class CardsOnSqlite(Fixture, unittest.TestCase):
                                  *self.store_args()], capture_output=True, text=True, timeout=20)
         self.assertEqual(second.returncode, 1)
         self.assertIn("another xmascard-host", second.stderr)
-        self.assertEqual(h.stop(), 0)
-        self.hosts.remove(h)
+        # The operator removes a card while the host runs.
         removed = subprocess.run([BINARY, *self.store_args(), "remove", answer["id"]],
                                  capture_output=True, text=True, timeout=20)
         self.assertEqual(removed.returncode, 0, removed.stderr)
+        self.assertEqual(h.request("GET", "/c/" + answer["id"])[0], 410)
+        self.assertEqual(h.stop(), 0)
+        self.hosts.remove(h)
         again = subprocess.run([BINARY, *self.store_args(), "remove", answer["id"]],
                                capture_output=True, text=True, timeout=20)
         self.assertEqual(again.returncode, 1)
