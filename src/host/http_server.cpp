@@ -202,7 +202,7 @@ void HttpServer::State::accept() {
       });
       return;
     }
-    if (!draining) {
+    if (!draining && sessionCount < limits.maxConnections) {
       auto session = std::make_shared<Session>(this, std::move(socket));
       {
         std::lock_guard lock(sessionsLock);
@@ -223,10 +223,10 @@ HttpServer::HttpServer(const ListenAddress& where, ServerLimits limits, RequestH
                        RefusalHandler refusal)
     : state_(std::make_shared<State>()) {
   State& s = *state_;
-  if (limits.workers <= 0)
-    limits.workers = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
-  if (limits.ioThreads <= 0)
-    limits.ioThreads = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
+  // One thread per processor, within bounds a service's task limit (TasksMax) takes.
+  const int processors = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
+  if (limits.workers <= 0) limits.workers = std::min(processors, 16);
+  if (limits.ioThreads <= 0) limits.ioThreads = std::min(processors, 8);
   s.limits = limits;
   s.handler = std::move(handler);
   s.refusal = std::move(refusal);

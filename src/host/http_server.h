@@ -29,8 +29,12 @@ struct ServerLimits {
   // on a kept one) to when it has the whole request: headers and body together.
   std::chrono::milliseconds requestDeadline{20'000};
   std::chrono::milliseconds writeDeadline{30'000};
-  int workers = 0;    // threads that run the routes; 0: one per processor
-  int ioThreads = 0;  // threads that read and write the connections; 0: one per processor
+  // Connections open at once; more are closed as they come. Each may hold a body of up to
+  // maxBodyBytes while it arrives, so this bounds that memory too.
+  int maxConnections = 512;
+  int workers = 0;  // threads that run the routes; 0: one per processor, at most 16
+  int ioThreads =
+      0;  // threads that read and write the connections; 0: one per processor, at most 8
 };
 
 // What the routes answer for a whole request; HEAD is asked as it came (the server sends the
