@@ -84,7 +84,7 @@ int runCardToEnd(Platform& platform, const CardOptions& options) {
   }
   card.playEvent.ending = true;
   stopPlayer(card.musicQueue);
-  platform.endProgram(status);
+  platform.finishRun(status);
   return status;
 }
 

@@ -336,7 +336,7 @@ void HeadlessPlatform::cardEvent(CardEvent event, int value) {
   stopOnFailure();
 }
 
-void HeadlessPlatform::endProgram(int) {
+void HeadlessPlatform::finishRun(int) {
   if (ended_) return;
   ended_ = true;
   releaseTick();

@@ -74,7 +74,7 @@ struct HeadlessOptions {
 // The outputs are written as the run goes, each under a temporary name until the run ends
 // (OutputFile). A stop signal ends the run at the next step, with status 128 + the signal and
 // the outputs so far completed. A write that fails ends the run too: the failing file is
-// removed, the others are completed, and endProgram throws OutputError naming the file.
+// removed, the others are completed, and finishRun throws OutputError naming the file.
 class HeadlessPlatform final : public Platform {
  public:
   // Reads the script and opens the outputs; UsageError for a bad script line or option (an
@@ -97,7 +97,7 @@ class HeadlessPlatform final : public Platform {
   void letTickRun() override { --holdDepth_; }
   void setToneDivisor(uint16_t divisor) override;
   void connectSpeaker(bool connected) override;
-  void endProgram(int status) override;
+  void finishRun(int status) override;
   void toneEntryTaken(bool counted, uint16_t ticks, uint16_t divisor) override;
   void cardEvent(CardEvent event, int value) override;
   std::unique_ptr<std::streambuf> openInputFile(const std::string& path, InputWait wait) override;

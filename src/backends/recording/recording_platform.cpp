@@ -56,7 +56,7 @@ class RecordingPlatform final : public Platform {
     if (options_.picture.empty()) return nullptr;
     return std::make_unique<std::stringbuf>(options_.picture, std::ios::in);
   }
-  void endProgram(int) override {
+  void finishRun(int) override {
     if (ended_) return;
     ended_ = true;
     releaseTick();

@@ -98,9 +98,9 @@ class SdlPlatform final : public Platform {
   explicit SdlPlatform(const SdlOptions& options);
   ~SdlPlatform() override {
     try {
-      endProgram(0);
+      finishRun(0);
     } catch (const std::exception&) {
-      // endProgram reports its own failures when called by the card
+      // finishRun reports its own failures when called by the card
     }
   }
 
@@ -123,7 +123,7 @@ class SdlPlatform final : public Platform {
   void letTickRun() override { ticks_.letRun(); }
   void setToneDivisor(uint16_t divisor) override { ticks_.setDivisor(divisor); }
   void connectSpeaker(bool connected) override { ticks_.connect(connected); }
-  void endProgram(int status) override;
+  void finishRun(int status) override;
   void cardEvent(CardEvent event, int value) override;
   // A FIFO or a stalled pipe keeps the window answering while the picture waits for bytes.
   std::unique_ptr<std::streambuf> openInputFile(const std::string& path, InputWait wait) override {
@@ -545,7 +545,7 @@ void SdlPlatform::cardEvent(CardEvent event, int value) {
   if (trace_.active()) trace_.add((steadyMicroseconds() - startMicroseconds_) / 1000, event, value);
 }
 
-void SdlPlatform::endProgram(int) {
+void SdlPlatform::finishRun(int) {
   if (ended_) return;
   ended_ = true;
   wakeOnStopSignal(-1);

@@ -303,7 +303,7 @@ class WebPlatform final : public Platform {
   void wakeCardFlow() override { cardOwed_ = true; }
   void setToneDivisor(uint16_t divisor) override { synth_.setDivisor(divisor); }
   void connectSpeaker(bool connected) override { synth_.setConnected(connected); }
-  void endProgram(int status) override;
+  void finishRun(int status) override;
   void cardEvent(CardEvent event, int value) override {
     xmas_web_event(static_cast<int>(event), value);
   }
@@ -393,7 +393,7 @@ void WebPlatform::listen(bool on) {
 }
 
 WebPlatform::~WebPlatform() {
-  endProgram(0);
+  finishRun(0);
 }
 
 void WebPlatform::layOut() {
@@ -618,7 +618,7 @@ int WebPlatform::renderAudio(int frames) {
   return done;
 }
 
-void WebPlatform::endProgram(int) {
+void WebPlatform::finishRun(int) {
   if (ended_) return;
   ended_ = true;
   handler_ = nullptr;
