@@ -17,7 +17,6 @@
 //   no display   needs none
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <span>
@@ -30,7 +29,9 @@
 #include "io/input_script.h"
 #include "io/output_file.h"
 #include "io/wav_file.h"
+#include "machine/key_queue.h"
 #include "machine/pointer_driver.h"
+#include "machine/virtual_clock.h"
 #include "platform/platform.h"
 
 namespace xmas {
@@ -86,15 +87,15 @@ class HeadlessPlatform final : public Platform {
   void mouseService(MouseRegisters& registers) override;
   std::string readKey() override;
   TimeOfDay timeOfDay() override;
-  int64_t steadyMicroseconds() override { return milliseconds_ * 1000; }
+  int64_t steadyMicroseconds() override { return clock_.steadyMicroseconds(); }
   void pumpEvents() override;
   void idle() override;
   bool closeRequested() override { return closeRequested_; }
   bool canWaitForKey() override { return false; }
   void takeTick(TickHandler handler, void* context) override;
   void releaseTick() override;
-  void holdTick() override { ++holdDepth_; }
-  void letTickRun() override { --holdDepth_; }
+  void holdTick() override { clock_.holdTick(); }
+  void letTickRun() override { clock_.letTickRun(); }
   void setToneDivisor(uint16_t divisor) override;
   void connectSpeaker(bool connected) override;
   void finishRun(int status) override;
@@ -102,19 +103,17 @@ class HeadlessPlatform final : public Platform {
   void cardEvent(CardEvent event, int value) override;
   std::unique_ptr<std::streambuf> openInputFile(const std::string& path, InputWait wait) override;
 
-  int64_t cardMilliseconds() const { return milliseconds_; }
-  uint64_t ticksPassed() const { return ticks_; }  // player ticks whose time has come
-  int tickHoldDepth() const { return holdDepth_; }
+  int64_t cardMilliseconds() const { return clock_.milliseconds(); }
+  uint64_t ticksPassed() const { return clock_.ticksPassed(); }  // player ticks whose time has come
+  int tickHoldDepth() const { return clock_.holdDepth(); }
 
  private:
-  void runDueTicks();
   void keepSoundCurrent();
   void applyDueInput();
   void takeDueShots();
   void takeShot(const ShotSpec& shot);
   void recordDueFrames();
   void apply(const ScriptEvent& event);
-  uint64_t changeFrame() const;
   void warnOfShotsNotTaken() const;
   void writeOutputs();
   // Runs a write; a failure is kept (the first one only) and the output dropped.
@@ -132,15 +131,10 @@ class HeadlessPlatform final : public Platform {
   std::vector<ShotSpec> timeShots_;  // by time
   size_t nextTimeShot_ = 0;
 
-  int64_t milliseconds_ = 0;
-  uint64_t ticks_ = 0;
-  uint64_t runningTick_ = 0;  // the tick whose handler is running, 0 outside
-  TickHandler handler_ = nullptr;
-  void* handlerContext_ = nullptr;
-  int holdDepth_ = 0;
+  VirtualClock clock_;
 
   PointerDriver pointer_;
-  std::deque<std::string> keys_;
+  KeyQueue keys_;
   bool closeRequested_ = false;
 
   int lastPass_ = 0;

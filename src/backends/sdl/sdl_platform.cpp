@@ -11,7 +11,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +23,7 @@
 #include "io/card_trace.h"
 #include "io/input_file.h"
 #include "io/stop_signals.h"
+#include "machine/key_queue.h"
 #include "machine/pointer_driver.h"
 #include "present/terminal_text.h"
 
@@ -165,7 +165,7 @@ class SdlPlatform final : public Platform {
   bool windowLost_ = false;  // destroyed under the card
   bool x11FaultsWatched_ = false;
 
-  std::deque<std::string> keys_;
+  KeyQueue keys_;
   bool closeRequested_ = false;
   TickSource ticks_;
   Uint32 wakeEvent_ = 0;  // an event type of our own, pushed by the tick
@@ -290,11 +290,7 @@ void SdlPlatform::applyCursor() {
 }
 
 std::string SdlPlatform::readKey() {
-  if (!keys_.empty()) {
-    std::string key = std::move(keys_.front());
-    keys_.pop_front();
-    return key;
-  }
+  if (!keys_.empty()) return keys_.take();
   // In the text mode the keys come from the terminal.
   if (!window_) return terminalKeys_.readKey();
   return "";
@@ -446,11 +442,11 @@ void SdlPlatform::handle(const SDL_Event& e) {
         window_->toggleFullscreen();
         keepCursorOnDriver();
       }
-      if (t.outcome == KeyOutcome::Key) keys_.push_back(std::move(t.key));
+      if (t.outcome == KeyOutcome::Key) keys_.push(std::move(t.key));
       break;
     }
     case SDL_TEXTINPUT:
-      for (std::string& key : translateTextInput(e.text.text)) keys_.push_back(std::move(key));
+      for (std::string& key : translateTextInput(e.text.text)) keys_.push(std::move(key));
       break;
     case SDL_MOUSEMOTION:
       if (pointerInside_) {

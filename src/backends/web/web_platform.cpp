@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "common/utf8.h"
+#include "machine/key_queue.h"
 #include "machine/pc_keys.h"
 #include "machine/pointer_driver.h"
 #include "machine/speaker_synth.h"
@@ -354,7 +354,7 @@ class WebPlatform final : public Platform {
   int finger_ = -1;  // the touch that moves the pointer, by its identifier
   bool fingerPressed_ = false;
   bool reportWaits_ = false;
-  std::deque<std::string> keys_;
+  KeyQueue keys_;
 
   TickHandler handler_ = nullptr;
   void* context_ = nullptr;
@@ -420,10 +420,10 @@ EM_BOOL WebPlatform::onKey(int, const EmscriptenKeyboardEvent* e, void* self) {
       xmas_web_toggle_fullscreen();
       return true;
     case KeyUse::Card:
-      p->keys_.push_back(std::move(k.key));
+      p->keys_.push(std::move(k.key));
       return true;
     case KeyUse::CardAndBrowser:
-      p->keys_.push_back(std::move(k.key));
+      p->keys_.push(std::move(k.key));
       return false;
   }
   return false;
@@ -446,7 +446,7 @@ EM_BOOL WebPlatform::onMouse(int type, const EmscriptenMouseEvent* e, void* self
 // A click quicker than the card's polling (both events within one yield) still shows as a
 // press: the release waits until the card has read the button down once.
 void WebPlatform::setButton(int button, bool down) {
-  if (down && reportWaits_) keys_.push_back(" ");  // "Hit any key" by hand
+  if (down && reportWaits_) keys_.push(" ");  // "Hit any key" by hand
   // A click quicker than the card's polling is the pointer driver's to keep.
   pointer_.setButton(button, down);
 }
@@ -477,7 +477,7 @@ EM_BOOL WebPlatform::onTouch(int type, const EmscriptenTouchEvent* e, void* self
 // pointer.
 void WebPlatform::fingerDown(long clientX, long clientY) {
   if (reportWaits_) {
-    keys_.push_back(" ");  // "Hit any key" by hand
+    keys_.push(" ");  // "Hit any key" by hand
     return;
   }
   if (cardShown_ && picture_.width > 0 && picture_.height > 0) {
@@ -529,10 +529,7 @@ void WebPlatform::mouseService(MouseRegisters& r) {
 }
 
 std::string WebPlatform::readKey() {
-  if (keys_.empty()) return "";
-  std::string key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
+  return keys_.take();
 }
 
 TimeOfDay WebPlatform::timeOfDay() {
