@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "common/utf8.h"
 #include "machine/pc_keys.h"
-#include "present/terminal_text.h"
+#include "text/code_page_437.h"
+#include "text/utf8.h"
 
 namespace xmas {
 

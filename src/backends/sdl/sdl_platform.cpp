@@ -17,6 +17,7 @@
 
 #include "backends/sdl/card_window.h"
 #include "backends/sdl/key_translation.h"
+#include "backends/sdl/terminal_keys.h"
 #include "backends/sdl/tick_source.h"
 #include "backends/sdl/wake_signal.h"
 #include "backends/sdl/x11_link.h"

@@ -11,15 +11,15 @@
 #include <string_view>
 #include <vector>
 
-#include "common/utf8.h"
 #include "machine/key_queue.h"
 #include "machine/pc_keys.h"
 #include "machine/pointer_driver.h"
 #include "machine/speaker_synth.h"
 #include "machine/tick_timing.h"
 #include "present/change_finder.h"
-#include "present/terminal_text.h"
 #include "present/window_geometry.h"
+#include "text/code_page_437.h"
+#include "text/utf8.h"
 
 // The page's side, in web_bridge.js.
 extern "C" {
