@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "machine/pc_keys.h"
 #include "text/code_page_437.h"
 #include "text/utf8.h"
 
@@ -51,17 +52,20 @@ void TerminalKeys::restore() {
 
 std::string terminalBytesToKey(std::string_view bytes) {
   if (bytes.empty()) return "";
-  static constexpr std::pair<std::string_view, uint8_t> SEQUENCES[] = {
-      {"\x1b[A", 72},   {"\x1b[B", 80},   {"\x1b[C", 77},   {"\x1b[D", 75},    {"\x1bOA", 72},
-      {"\x1bOB", 80},   {"\x1bOC", 77},   {"\x1bOD", 75},   {"\x1b[H", 71},    {"\x1b[F", 79},
-      {"\x1bOH", 71},   {"\x1bOF", 79},   {"\x1b[1~", 71},  {"\x1b[4~", 79},   {"\x1b[5~", 73},
-      {"\x1b[6~", 81},  {"\x1b[2~", 82},  {"\x1b[3~", 83},  {"\x1bOP", 59},    {"\x1bOQ", 60},
-      {"\x1bOR", 61},   {"\x1bOS", 62},   {"\x1b[15~", 63}, {"\x1b[17~", 64},  {"\x1b[18~", 65},
-      {"\x1b[19~", 66}, {"\x1b[20~", 67}, {"\x1b[21~", 68}, {"\x1b[23~", 133}, {"\x1b[24~", 134}};
-  for (const auto& [sequence, scanCode] : SEQUENCES)
-    if (bytes == sequence) return std::string{'\0', static_cast<char>(scanCode)};
+  // The escape sequences of the keys that type no character, by their PC key names.
+  static constexpr std::pair<std::string_view, std::string_view> SEQUENCES[] = {
+      {"\x1b[A", "up"},    {"\x1b[B", "down"}, {"\x1b[C", "right"}, {"\x1b[D", "left"},
+      {"\x1bOA", "up"},    {"\x1bOB", "down"}, {"\x1bOC", "right"}, {"\x1bOD", "left"},
+      {"\x1b[H", "home"},  {"\x1b[F", "end"},  {"\x1bOH", "home"},  {"\x1bOF", "end"},
+      {"\x1b[1~", "home"}, {"\x1b[4~", "end"}, {"\x1b[5~", "pgup"}, {"\x1b[6~", "pgdn"},
+      {"\x1b[2~", "ins"},  {"\x1b[3~", "del"}, {"\x1bOP", "f1"},    {"\x1bOQ", "f2"},
+      {"\x1bOR", "f3"},    {"\x1bOS", "f4"},   {"\x1b[15~", "f5"},  {"\x1b[17~", "f6"},
+      {"\x1b[18~", "f7"},  {"\x1b[19~", "f8"}, {"\x1b[20~", "f9"},  {"\x1b[21~", "f10"},
+      {"\x1b[23~", "f11"}, {"\x1b[24~", "f12"}};
+  for (const auto& [sequence, name] : SEQUENCES)
+    if (bytes == sequence) return *pcKeyResult(name);
   const auto first = static_cast<uint8_t>(bytes[0]);
-  if (first == 127) return "\x08";  // the terminal's Backspace
+  if (first == 127) return *pcKeyResult("backspace");  // the terminal's DEL
   // One UTF-8 character: its code-page byte when it has one.
   if (first >= 0x80) {
     const Utf8Step step = decodeUtf8Step(bytes);

@@ -222,9 +222,7 @@ WebKey translateKey(const EmscriptenKeyboardEvent& e) {
   if (!cp) return {};
   // Ctrl with a letter has a character code, 1..26; the browser keeps its shortcuts.
   if (e.ctrlKey && !e.altKey) {
-    const char32_t lower = *cp | 0x20;
-    if (lower >= 'a' && lower <= 'z')
-      return {KeyUse::CardAndBrowser, std::string(1, static_cast<char>(lower - 'a' + 1))};
+    if (auto key = pcControlLetterResult(*cp)) return {KeyUse::CardAndBrowser, std::move(*key)};
     return {};
   }
   if (const auto byte = unicodeToCp437(*cp)) return {KeyUse::Card, std::string(1, *byte)};
