@@ -14,7 +14,6 @@
 #include "io/stop_signals.h"
 #include "io/text_dump.h"
 #include "machine/page_pixels.h"
-#include "machine/tick_timing.h"
 
 namespace xmas {
 

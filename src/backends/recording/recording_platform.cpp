@@ -1,6 +1,5 @@
 #include "backends/recording/recording_platform.h"
 
-#include <algorithm>
 #include <sstream>
 #include <string>
 
