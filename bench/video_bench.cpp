@@ -64,7 +64,7 @@ double runCardMinute(const std::string& video, xmas::VideoSettings settings = {}
   }
   card.playEvent.ending = true;
   xmas::stopPlayer(card.musicQueue);
-  platform->endProgram(0);
+  platform->finishRun(0);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

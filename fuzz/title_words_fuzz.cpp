@@ -12,8 +12,8 @@
 
 #include "app/card.h"
 #include "app/title_screen.h"
-#include "common/composition.h"
-#include "common/utf8.h"
+#include "text/composition.h"
+#include "text/utf8.h"
 #include "vectext/glyph_table.h"
 
 namespace {

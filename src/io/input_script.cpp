@@ -8,8 +8,8 @@
 
 #include "common/errors.h"
 #include "io/input_file.h"
+#include "machine/machine_shape.h"
 #include "machine/pc_keys.h"
-#include "platform/platform.h"
 
 namespace xmas {
 

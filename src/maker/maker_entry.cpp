@@ -15,10 +15,10 @@
 #include "backends/recording/recording_platform.h"
 #include "card_picture.h"
 #include "common/errors.h"
-#include "common/utf8.h"
 #include "machine/page_pixels.h"
 #include "present/change_finder.h"
 #include "present/sharp_scaler.h"
+#include "text/utf8.h"
 
 extern "C" {
 // A frame for the video, BGRX bytes (0xFFRRGGBB words); waits for the page's encoder. Not 0:

@@ -25,7 +25,7 @@ class AnsweringPlatform : public testing::FakePlatform {
   }
   void idle() override {
     FakePlatform::idle();
-    if (idles == 5) keys.push_back("a");
+    if (idles == 5) keys.push("a");
   }
 };
 

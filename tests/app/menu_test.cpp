@@ -27,7 +27,7 @@ class TargetPlatform : public testing::FakePlatform {
     r.bx = 1;
     r.cx = static_cast<uint16_t>(pressX);
     r.dx = static_cast<uint16_t>(pressY);
-    if (++reads == 50) keys.push_back("\x1B");
+    if (++reads == 50) keys.push("\x1B");
   }
 };
 

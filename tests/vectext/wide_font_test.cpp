@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/utf8.h"
+#include "text/utf8.h"
 #include "vectext/glyph_table.h"
 #include "vectext/text_renderer.h"
 #include "vectext_fixture.h"

@@ -13,14 +13,14 @@
 
 namespace xmas::testing {
 
-// idle() until the run's end, then endProgram; returns the card time reached.
+// idle() until the run's end, then finishRun; returns the card time reached.
 inline int64_t runToEnd(HeadlessPlatform& p) {
   try {
     for (;;) p.idle();
   } catch (const ProgramExit& e) {
     EXPECT_EQ(e.status, 0);
   }
-  p.endProgram(0);
+  p.finishRun(0);
   return p.cardMilliseconds();
 }
 

@@ -60,7 +60,7 @@ class SdlWindowTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (platform_) platform_->endProgram(0);
+    if (platform_) platform_->finishRun(0);
   }
 
   void pumpFor(std::chrono::milliseconds span) {

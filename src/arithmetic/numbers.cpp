@@ -1,4 +1,4 @@
-#include "common/numbers.h"
+#include "arithmetic/numbers.h"
 
 #include <cmath>
 
