@@ -17,7 +17,7 @@
 #include "app/card.h"
 #include "app/startup.h"
 #include "backends/headless/headless_platform.h"
-#include "capture/video_encoder.h"
+#include "capture/video/video_encoder.h"
 #include "common/errors.h"
 #include "display/surface.h"
 #include "io/png_file.h"

@@ -22,7 +22,7 @@
 #include "backends/sdl/sdl_platform.h"
 #endif
 #if XMAS_HAS_VIDEO
-#include "capture/video_encoder.h"
+#include "capture/video/video_encoder.h"
 #endif
 
 namespace {

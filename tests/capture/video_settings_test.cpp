@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "capture/video_encoder.h"
+#include "capture/video/video_encoder.h"
 
 namespace xmas {
 namespace {

@@ -1,6 +1,6 @@
-#include "capture/video_encoder.h"
+#include "capture/video/video_encoder.h"
 
-#include "capture/yuv_frame.h"
+#include "capture/video/yuv_frame.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -13,10 +13,10 @@
 #include "app/startup.h"
 #include "app/title_screen.h"
 #include "backends/recording/recording_platform.h"
-#include "card_picture.h"
 #include "common/errors.h"
 #include "common/utf8.h"
 #include "machine/page_pixels.h"
+#include "maker/card_picture.h"
 #include "present/change_finder.h"
 #include "present/sharp_scaler.h"
 
