@@ -1,14 +1,12 @@
 #include "command_line.h"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <stdexcept>
 #include <vector>
 
 #include "app/title_screen.h"
 #include "capture/video_options.h"
+#include "common/errors.h"
 #include "io/output_names.h"
 
 namespace xmas {
@@ -62,10 +60,9 @@ TimeOfDay parseClock(const std::string& text) {
   return time;
 }
 
-int usageError(std::string message) {
-  std::replace(message.begin(), message.end(), '\n', ' ');
-  std::fprintf(stderr, "xmascard: %s. Run with --help for the options.\n", message.c_str());
-  return 2;
+// A wrong option: its line points to --help.
+[[noreturn]] void wrongOption(const std::string& message) {
+  throw UsageError(message, HostError::Help::Pointed);
 }
 
 // The headless card's options: without --headless nothing would honour them.
@@ -82,18 +79,17 @@ void checkCombinations(const CommandLine& line, const HeadlessOnly& headlessOnly
                        const CLI::App& app) {
   if (!line.headlessMode) {
     for (const CLI::Option* option : headlessOnly.options)
-      if (option->count() > 0)
-        throw std::invalid_argument(option->get_name() + " works only with --headless");
+      if (option->count() > 0) wrongOption(option->get_name() + " works only with --headless");
   }
   for (const char* name : {"--video-size", "--video-fps", "--video-quality"})
     if (app.count(name) > 0 && app.count("--video") == 0)
-      throw std::invalid_argument(std::string(name) + " works only with --video");
+      wrongOption(std::string(name) + " works only with --video");
   for (const char* name :
        {"--picture", "--input", "--wav", "--tone-log", "--trace", "--text-dump", "--video"})
     if (app.count(name) > 0 && app.get_option(name)->as<std::string>().empty())
-      throw std::invalid_argument(std::string(name) + " wants a file name");
+      wrongOption(std::string(name) + " wants a file name");
   if (!line.videoPath.empty() && line.headless.until <= 0)
-    throw std::invalid_argument("--video needs --until above 0: a video has at least a frame");
+    wrongOption("--video needs --until above 0: a video has at least a frame");
 }
 
 }  // namespace
@@ -196,13 +192,13 @@ std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
-    return usageError(e.what());
+    wrongOption(e.what());
   }
   // A build without a part refuses what only that part can do, naming the build option.
   if (!XMAS_HAS_WINDOW && !line.headlessMode)
-    return usageError("this build has no window (XMAS_WINDOW=OFF): run it with --headless");
+    wrongOption("this build has no window (XMAS_WINDOW=OFF): run it with --headless");
   if (!XMAS_HAS_VIDEO && !line.videoPath.empty())
-    return usageError("--video needs a build with XMAS_VIDEO=ON (libav*); this one has none");
+    wrongOption("--video needs a build with XMAS_VIDEO=ON (libav*); this one has none");
   try {
     checkCombinations(line, only, app);
     for (const std::string& shot : shots) headless.shots.push_back(parseShotSpec(shot));
@@ -213,20 +209,19 @@ std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line) {
       checkVideoName(line.videoPath);
       parseVideoSize(videoSize, line.videoWidth, line.videoHeight);
       line.videoQuality = parseVideoQuality(videoQuality);
-      if (card.passesPerSecond < 1) throw UsageError("--video needs --fps from 1");
+      if (card.passesPerSecond < 1) wrongOption("--video needs --fps from 1");
     }
     checkDistinctOutputs(outputsOf(line));
-  } catch (const std::exception& e) {
-    return usageError(e.what());
+  } catch (const UsageError& e) {
+    if (e.pointsToHelp()) throw;
+    wrongOption(e.what());
   }
   // Headless, muting silences what the run records: the WAV and the video's sound.
   headless.mute = window.mute;
   // Every output's folder is there to write in now, not only when its turn comes.
   for (const NamedOutput& output : outputsOf(line)) {
-    if (const std::string why = outputFolderProblem(output.path); !why.empty()) {
-      std::fprintf(stderr, "xmascard: cannot write %s: %s\n", output.path.c_str(), why.c_str());
-      return 2;
-    }
+    if (const std::string why = outputFolderProblem(output.path); !why.empty())
+      throw OutputError("cannot write " + output.path + ": " + why);
   }
   return std::nullopt;
 }

@@ -81,10 +81,9 @@ int main(int argc, char** argv) {
   // next waits or steps, with 128 + the signal and its outputs completed.
   xmas::installStopSignals();
   xmas::CommandLine line;
-  if (const auto status = xmas::parseCommandLine(argc, argv, line)) return *status;
-
   std::shared_ptr<void> video;  // the encoder, kept until the run ends
   try {
+    if (const auto status = xmas::parseCommandLine(argc, argv, line)) return *status;
     line.card.picturePath = line.picture.empty() ? findPicture() : line.picture;
     std::unique_ptr<xmas::Platform> platform;
     if (line.headlessMode) {
@@ -102,8 +101,7 @@ int main(int argc, char** argv) {
   } catch (const xmas::ProgramExit& exit) {
     return exit.status;
   } catch (const xmas::HostError& e) {
-    std::fprintf(stderr, "xmascard: %s\n", e.what());
-    return e.exitStatus();
+    return xmas::reportHostError("xmascard", e);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "xmascard: %s\n", e.what());
     return 2;

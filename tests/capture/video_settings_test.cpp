@@ -20,7 +20,7 @@ TEST(VideoSize, AnyEvenSizeFrom320x240To3840x2160EitherWayRound) {
   for (const char* bad : {"7680x5760", "3842x2160", "3840x2162", "318x240", "320x238", "1001x700",
                           "1000x701", "960", "960x", "x720", "-960x720", "960x720x1"}) {
     int w = 0, h = 0;
-    EXPECT_THROW(parseVideoSize(bad, w, h), std::invalid_argument) << bad;
+    EXPECT_THROW(parseVideoSize(bad, w, h), UsageError) << bad;
   }
 }
 
@@ -28,8 +28,8 @@ TEST(VideoQualityNames, SmallStandardHigh) {
   EXPECT_EQ(parseVideoQuality("small"), VideoQuality::Small);
   EXPECT_EQ(parseVideoQuality("standard"), VideoQuality::Standard);
   EXPECT_EQ(parseVideoQuality("high"), VideoQuality::High);
-  EXPECT_THROW(parseVideoQuality("best"), std::invalid_argument);
-  EXPECT_THROW(parseVideoQuality(""), std::invalid_argument);
+  EXPECT_THROW(parseVideoQuality("best"), UsageError);
+  EXPECT_THROW(parseVideoQuality(""), UsageError);
 }
 
 TEST(VideoProgress, TheLineFitsTheTerminalWithoutWrapping) {
