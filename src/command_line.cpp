@@ -24,7 +24,7 @@ The picture is xmas.ddr, looked for in the current folder, then beside the progr
 
 Exit status: 0 at a normal end (EXIT PROGRAM, window closed, --until reached);
 2 for a usage error or an output that cannot be written; 69 when this machine lacks what the
-run needs (a video encoder, a window); 130 or 143 after SIGINT or SIGTERM; otherwise the number of the
+run needs (a video encoder it has or can open, a window); 130 or 143 after SIGINT or SIGTERM; otherwise the number of the
 card's fatal error (53 when the picture file is missing).)";
 
 // Card seconds as the headless card takes them, said as a range when out of it.

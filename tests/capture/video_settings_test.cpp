@@ -1,7 +1,9 @@
 // What a video may be asked for, and the progress line it shows while it is made.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -50,6 +52,35 @@ TEST(VideoProgress, TheTimeLeftWaitsForThePaceToShow) {
   // ...a few percent after a second's work do, and the end is at 0:00.
   EXPECT_NE(progressLine(0.1, 2, false, 80).find("0:18 left"), std::string::npos);
   EXPECT_NE(progressLine(1, 20, true, 80).find("100%  0:20 elapsed  0:00 left"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace xmas
+
+namespace xmas {
+namespace {
+
+// An encoder libavcodec refuses to open is this machine's lack, not the user's mistake: the
+// status of missing support, never a usage error's, and no file left behind.
+TEST(VideoEncoderOpening, AnEncoderThatWillNotOpenIsMissingSupport) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("xmas-video-open-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"refused.mp4", "refused.webm"}) {
+    VideoSettings settings;
+    settings.path = folder / name;
+    settings.framesPerSecond = 0;  // no time base an encoder opens with
+    try {
+      VideoEncoder encoder(settings);
+      ADD_FAILURE() << name << " opened";
+    } catch (const MissingSupport& e) {
+      EXPECT_EQ(e.exitStatus(), MISSING_SUPPORT_STATUS);
+      EXPECT_NE(std::string(e.what()).find("opening the video encoder"), std::string::npos)
+          << e.what();
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

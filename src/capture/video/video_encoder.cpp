@@ -166,9 +166,10 @@ struct VideoEncoder::Impl {
     }
   }
 
+  // libav* cannot do what the video needs (open an encoder with these settings, make a
+  // stream, encode): this machine's libraries lack it, which no option of the run can mend.
   [[noreturn]] void fail(const std::string& what, int code) const {
-    throw std::runtime_error("video " + settings.path.string() + ": " + what + ": " +
-                             avError(code));
+    throw MissingSupport("video " + settings.path.string() + ": " + what + ": " + avError(code));
   }
 
   // This libavcodec was built without the encoder: no fault of the run's, nor of the card's.

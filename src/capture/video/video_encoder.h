@@ -39,8 +39,7 @@ std::string progressLine(double done, double elapsedSeconds, bool last, int colu
 class VideoEncoder {
  public:
   // Opens the codecs and the file under its temporary name: OutputError when the file cannot
-  // be written, MissingSupport when libavcodec lacks an encoder, std::runtime_error when
-  // the codecs cannot be opened.
+  // be written, MissingSupport when libavcodec lacks an encoder or cannot open it.
   explicit VideoEncoder(const VideoSettings& settings);
   ~VideoEncoder();
   VideoEncoder(const VideoEncoder&) = delete;
