@@ -23,7 +23,8 @@ The picture is xmas.ddr, looked for in the current folder, then beside the progr
 ../share/xmascard/ from the program's real location, then in )" XMAS_DATA_DIR R"(.
 
 Exit status: 0 at a normal end (EXIT PROGRAM, window closed, --until reached);
-2 for a usage error or an output that cannot be written; 69 when this machine lacks what the
+2 for a usage error or an output that cannot be written; 66 when the input script
+cannot be read; 69 when this machine lacks what the
 run needs (a video encoder it has or can open, a window); 130 or 143 after SIGINT or SIGTERM; otherwise the number of the
 card's fatal error (53 when the picture file is missing).)";
 
@@ -154,8 +155,7 @@ std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line) {
           ->check(CARD_SECONDS));
   only.add(app.add_option("--input", headless.inputScript,
                           "the scripted input: a line an event, TIME ACTION ARGS")
-               ->option_text("FILE")
-               ->check(CLI::ExistingFile.description("")));
+               ->option_text("FILE"));
   only.add(app.add_option("--shot", shots,
                           "save the shown page as a PNG; WHEN is seconds (2.5) or pass:N; "
                           "repeatable")

@@ -200,13 +200,11 @@ int run(int argc, char** argv) {
     }
     if (*decodeCommand) decode(in, out);
     if (*checkCommand) check(in);
-  } catch (const UsageError& e) {
-    // A file that cannot be read or written is the tool's file fault, not a usage error.
-    if (!e.pointsToHelp())
-      return reportHostError("xmascard-picture", HostError(e.what(), FILE_FAULT_STATUS));
-    return reportHostError("xmascard-picture", e, "the commands");
   } catch (const HostError& e) {
-    return reportHostError("xmascard-picture", e, "the commands");
+    // Only a wrong option is a usage error; a file that cannot be read or written, or a
+    // picture that does not load, is the tool's file fault.
+    if (e.pointsToHelp()) return reportHostError("xmascard-picture", e, "the commands");
+    return reportHostError("xmascard-picture", HostError(e.what(), FILE_FAULT_STATUS));
   } catch (const std::exception& e) {  // a photo reader's or the dithering's refusal
     return reportHostError("xmascard-picture", HostError(e.what(), FILE_FAULT_STATUS));
   }

@@ -2,8 +2,9 @@
 // The program's errors, by layer, each ending the program with its own status:
 //   the card's own      CardError (a numbered fault: its number) and ProgramExit (a normal end)
 //   the run's host      HostError, carrying its status: UsageError (a bad option or script, and
-//                       OutputError, InputFileError: a file that cannot be written or read) 2;
-//                       MissingSupport (a codec or device this build or machine lacks) 69
+//                       OutputError: a file that cannot be written) 2; InputFileError (a file
+//                       that cannot be read) 66; MissingSupport (a codec or device this build
+//                       or machine lacks) 69
 // Thrown where the fault is found; main turns each into its status, reportHostError saying it.
 
 #include <cstdint>
@@ -77,6 +78,8 @@ struct ProgramExit {
 };
 
 constexpr int USAGE_STATUS = 2;
+// EX_NOINPUT of sysexits.h: an input file the run was given cannot be read.
+constexpr int INPUT_FILE_STATUS = 66;
 // EX_UNAVAILABLE of sysexits.h: apart from the usage errors' 2 and every card error's number.
 constexpr int MISSING_SUPPORT_STATUS = 69;
 
@@ -112,10 +115,10 @@ class OutputError : public UsageError {
 
 // A file that cannot be opened for reading: what() is the system's reason, or a line naming
 // the file where the reader adds it.
-class InputFileError : public UsageError {
+class InputFileError : public HostError {
  public:
   InputFileError(const std::string& reason, bool folderMissing)
-      : UsageError(reason), folderMissing_(folderMissing) {}
+      : HostError(reason, INPUT_FILE_STATUS), folderMissing_(folderMissing) {}
   // The file's folder does not exist.
   bool folderMissing() const { return folderMissing_; }
 

@@ -104,7 +104,7 @@ TEST_F(Clock, BadOptionsAreRefused) {
   EXPECT_THROW(HeadlessPlatform{negative}, std::runtime_error);
   HeadlessOptions missing;
   missing.inputScript = file("no-such-script.txt");
-  EXPECT_THROW(HeadlessPlatform{missing}, std::runtime_error);
+  EXPECT_THROW(HeadlessPlatform{missing}, InputFileError);
 }
 
 }  // namespace
