@@ -4,7 +4,7 @@
 
 #include "headless_fixture.h"
 
-namespace xmas::testing {
+namespace xmas::test_support {
 namespace {
 
 struct TickLog {
@@ -108,4 +108,4 @@ TEST_F(Clock, BadOptionsAreRefused) {
 }
 
 }  // namespace
-}  // namespace xmas::testing
+}  // namespace xmas::test_support
