@@ -44,7 +44,6 @@ double runCardMinute(const std::string& video, xmas::VideoSettings settings = {}
   std::unique_ptr<xmas::VideoEncoder> encoder;
   if (!video.empty()) {
     settings.path = video;
-    settings.lengthMilliseconds = static_cast<int64_t>(CARD_SECONDS * 1000);
     encoder = std::make_unique<xmas::VideoEncoder>(settings);
     xmas::VideoEncoder* e = encoder.get();
     headless.video.path = video;
