@@ -7,6 +7,7 @@
 #include "app/title_screen.h"
 #include "capture/video_options.h"
 #include "common/errors.h"
+#include "common/numbers.h"
 #include "io/output_names.h"
 
 namespace xmas {
@@ -24,18 +25,17 @@ The picture is xmas.ddr, looked for in the current folder, then beside the progr
 
 Exit status: 0 at a normal end (EXIT PROGRAM, window closed, --until reached);
 2 for a usage error or an output that cannot be written; 66 when the input script
-cannot be read; 69 when this machine lacks what the
-run needs (a video encoder it has or can open, a window); 130 or 143 after SIGINT or SIGTERM; otherwise the number of the
-card's fatal error (53 when the picture file is missing).)";
+cannot be read; 69 when this machine lacks what the run needs (a video encoder it has or
+can open, a window); 130 or 143 after SIGINT or SIGTERM; otherwise the number of the card's
+fatal error (53 when the picture file is missing).)";
 
 // Card seconds as the headless card takes them, said as a range when out of it.
 const CLI::Validator CARD_SECONDS(
     [](std::string& text) -> std::string {
-      char* end = nullptr;
-      const double seconds = std::strtod(text.c_str(), &end);
-      if (text.empty() || *end != '\0') return "wants seconds of card time, not " + text;
+      const std::optional<double> seconds = readNumber(text);
+      if (!seconds) return "wants seconds of card time, not " + text;
       try {
-        checkUntil(seconds);
+        checkUntil(*seconds);
       } catch (const UsageError& e) {
         return e.what();
       }
@@ -64,6 +64,12 @@ TimeOfDay parseClock(const std::string& text) {
 // A wrong option: its line points to --help.
 [[noreturn]] void wrongOption(const std::string& message) {
   throw UsageError(message, HostError::Help::Pointed);
+}
+
+// A card's number as the page's address reads it too: the same reading, the same range.
+double readCardNumber(const NumberOption& number, const std::string& text) {
+  if (const std::optional<double> value = number.read(text)) return *value;
+  wrongOption("--" + number.wants() + ", not \"" + text + "\"");
 }
 
 // The headless card's options: without --headless nothing would honour them.
@@ -124,10 +130,11 @@ std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line) {
 
   // The help shows each value as a word of its own ("N", "FILE"), never the parser's types.
   app.add_flag("--fullscreen", window.fullscreen, "start full screen");
-  app.add_option("--fps", card.passesPerSecond,
-                 "snow passes per second (default 30; 0 = as fast as the machine goes)")
-      ->option_text("N")
-      ->check(CLI::Range(0, CardOptions::MAX_PASSES_PER_SECOND).description(""));
+  std::string passesPerSecond;
+  CLI::Option* passesOption =
+      app.add_option("--fps", passesPerSecond,
+                     "snow passes per second (default 30; 0 = as fast as the machine goes)")
+          ->option_text("N");
   app.add_flag("--mute", window.mute, "no sound; the music still runs");
   app.add_option("--picture", line.picture, "another picture file than xmas.ddr")
       ->option_text("FILE");
@@ -136,13 +143,12 @@ std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line) {
       ->option_text("TEXT");
   app.add_option("--from", card.from, "the title's second line (default \"From Velmontra Labs!\")")
       ->option_text("TEXT");
-  double titleSeconds = 0;
+  std::string titleSeconds;
   CLI::Option* titleSecondsOption =
       app.add_option("--title-seconds", titleSeconds,
                      "how long the title stays at least, 0..60 (default 5 with --greeting or "
                      "--from, else the card's own timing)")
-          ->option_text("S")
-          ->check(CLI::Range(0.0, 60.0).description(""));
+          ->option_text("S");
   app.add_option("--trace", headless.tracePath,
                  "one line per card event with its time: pass, menu, choice, phrase")
       ->option_text("FILE");
@@ -200,11 +206,14 @@ std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line) {
   if (!XMAS_HAS_VIDEO && !line.videoPath.empty())
     wrongOption("--video needs a build with XMAS_VIDEO=ON (libav*); this one has none");
   try {
+    if (passesOption->count() > 0)
+      card.passesPerSecond = static_cast<int>(readCardNumber(PASSES_PER_SECOND, passesPerSecond));
+    if (titleSecondsOption->count() > 0)
+      card.titleSeconds = static_cast<float>(readCardNumber(TITLE_SECONDS, titleSeconds));
     checkCombinations(line, only, app);
     for (const std::string& shot : shots) headless.shots.push_back(parseShotSpec(shot));
     if (!clock.empty()) headless.clock = parseClock(clock);
     checkTitleLines(card);
-    if (titleSecondsOption->count() > 0) card.titleSeconds = static_cast<float>(titleSeconds);
     if (!line.videoPath.empty()) {
       checkVideoName(line.videoPath);
       parseVideoSize(videoSize, line.videoWidth, line.videoHeight);
