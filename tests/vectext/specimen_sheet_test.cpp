@@ -116,11 +116,23 @@ TEST(SpecimenSheet, AllCharactersAtSizesTwoFourAndSix) {
     ASSERT_LE(at - 36, PAGE_HEIGHT - 8);  // each group fits its page
   }
 
-  const char* path = std::getenv("XMAS_SPECIMEN");
-  if (path == nullptr) GTEST_SKIP() << "set XMAS_SPECIMEN=path.png to write the sheet";
   std::vector<uint8_t> rgb;
   for (const auto& page : pages) appendPage(*page, rgb);
-  writePngRgb(path, PAGE_WIDTH, static_cast<int>(PAGE_HEIGHT * pages.size()), rgb);
+  const int height = static_cast<int>(PAGE_HEIGHT * pages.size());
+  if (const char* path = std::getenv("XMAS_SPECIMEN")) {
+    writePngRgb(path, PAGE_WIDTH, height, rgb);
+    return;
+  }
+  // The README shows the sheet: it stays the one the font draws now, pixel for pixel (the
+  // file's bytes may differ with the PNG encoder).
+  const RgbImage shown = readPng(XMAS_SOURCE_DIR "/docs/specimen.png");
+  const std::string stale =
+      "docs/specimen.png is not the sheet the font draws now: regenerate it with "
+      "XMAS_SPECIMEN=docs/specimen.png build/tests/test_vectext "
+      "--gtest_filter='SpecimenSheet*'";
+  ASSERT_EQ(shown.width, PAGE_WIDTH) << stale;
+  ASSERT_EQ(shown.height, height) << stale;
+  EXPECT_TRUE(shown.rgb == rgb) << stale;
 }
 
 }  // namespace
