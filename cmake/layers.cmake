@@ -302,8 +302,10 @@ function(xmas_check_includes source_dir)
 endfunction()
 
 # docs/ARCHITECTURE.md shows the table as it is, between its two marker lines, and its tree
-# names every folder of the table and no other folder of src/.
+# names every folder of the table and no other folder of src/. With `write`, the table between
+# the markers is first replaced by the file's.
 function(xmas_check_architecture source_dir)
+  set(write ${ARGN})
   set(doc ${source_dir}/docs/ARCHITECTURE.md)
   file(READ ${doc} text)
   file(READ ${source_dir}/${XMAS_LAYER_TABLE_NAME} table)
@@ -320,9 +322,16 @@ function(xmas_check_architecture source_dir)
     math(EXPR from "${at} + ${begin_length}")
     math(EXPR length "${end_at} - ${from}")
     string(SUBSTRING "${text}" ${from} ${length} shown)
-    if(NOT shown STREQUAL table)
+    if(write AND NOT shown STREQUAL table)
+      string(SUBSTRING "${text}" 0 ${from} before)
+      string(SUBSTRING "${text}" ${end_at} -1 after)
+      set(text "${before}${table}${after}")
+      file(WRITE ${doc} "${text}")
+      message(STATUS "docs/ARCHITECTURE.md: the layer table written from ${XMAS_LAYER_TABLE_NAME}")
+    elseif(NOT shown STREQUAL table)
       list(APPEND faults "docs/ARCHITECTURE.md shows another layer table than "
-        "${XMAS_LAYER_TABLE_NAME}: put the file's text between its marker lines\n")
+        "${XMAS_LAYER_TABLE_NAME}: copy the file's text between its marker lines, or let "
+        "`cmake -DWRITE=ON -P cmake/check_layers.cmake` do it\n")
     endif()
   endif()
   # The tree: the first fenced block, a line for each folder as src/FOLDER/.
