@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (line == xmas::TitleLine::Greeting ? options.greeting : options.from) = bytes;
     try {
       xmas::checkTitleLines(options);
-    } catch (const std::invalid_argument&) {
+    } catch (const xmas::UsageError&) {
       // a usage error, as it should be
     }
   }

@@ -13,7 +13,7 @@ namespace {
 
 // A platform whose user can still answer: it is told the report line before the wait, and
 // answers with a key after a few idles.
-class AnsweringPlatform : public testing::FakePlatform {
+class AnsweringPlatform : public test_support::FakePlatform {
  public:
   std::vector<std::string> reports;
   int idlesAtReport = -1;

@@ -7,7 +7,7 @@
 namespace xmas {
 namespace {
 
-using testing::FakePlatform;
+using test_support::FakePlatform;
 
 // Each operation passes its own register block, every word it does not set being 0.
 TEST(MouseOperations, PassTheirRegisterWords) {

@@ -12,7 +12,7 @@ namespace {
 
 // Records where the menu says a press chooses something, and once it has, answers the status
 // reads with the left button down at one driver position; Esc ends a menu that chose nothing.
-class TargetPlatform : public testing::FakePlatform {
+class TargetPlatform : public test_support::FakePlatform {
  public:
   std::vector<std::vector<PointerTarget>> told;
   int pressX = 0, pressY = 0;

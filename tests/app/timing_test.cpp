@@ -10,7 +10,7 @@
 namespace xmas {
 namespace {
 
-using testing::FakePlatform;
+using test_support::FakePlatform;
 
 TEST(RandomUnit, StartsWithTheFixedSequence) {
   RandomSequence r;

@@ -11,7 +11,7 @@
 #include "platform/platform.h"
 #include "support/null_platform.h"
 
-namespace xmas::testing {
+namespace xmas::test_support {
 
 class FakePlatform : public NullPlatform {
  public:
@@ -48,4 +48,4 @@ class FakePlatform : public NullPlatform {
   TextCells lastText{};
 };
 
-}  // namespace xmas::testing
+}  // namespace xmas::test_support

@@ -7,7 +7,7 @@
 
 #include "platform/platform.h"
 
-namespace xmas::testing {
+namespace xmas::test_support {
 
 class NullPlatform : public Platform {
  public:
@@ -30,4 +30,4 @@ class NullPlatform : public Platform {
   void finishRun(int) override {}
 };
 
-}  // namespace xmas::testing
+}  // namespace xmas::test_support

@@ -244,7 +244,7 @@ void HeadlessPlatform::takeShot(const ShotSpec& shot) {
   pageToRgb(view_, rgb.data());
   try {
     writePngRgb(shot.path, PAGE_WIDTH, PAGE_HEIGHT, rgb);
-  } catch (const std::runtime_error& e) {
+  } catch (const OutputError& e) {
     if (failure_.empty()) failure_ = e.what();
   }
 }

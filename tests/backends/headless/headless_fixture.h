@@ -11,7 +11,7 @@
 #include "backends/headless/headless_platform.h"
 #include "common/errors.h"
 
-namespace xmas::testing {
+namespace xmas::test_support {
 
 // idle() until the run's end, then finishRun; returns the card time reached.
 inline int64_t runToEnd(HeadlessPlatform& p) {
@@ -52,4 +52,4 @@ class HeadlessTest : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
-}  // namespace xmas::testing
+}  // namespace xmas::test_support
