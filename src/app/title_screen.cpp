@@ -12,10 +12,11 @@
 #include "app/panels.h"
 #include "app/startup.h"
 #include "app/timing.h"
-#include "common/composition.h"
-#include "common/utf8.h"
+#include "common/errors.h"
 #include "display/primitives.h"
 #include "picture/picture_loader.h"
+#include "text/composition.h"
+#include "text/utf8.h"
 #include "vectext/glyph_ink.h"
 #include "vectext/glyph_table.h"
 #include "vectext/text_renderer.h"
@@ -183,22 +184,20 @@ std::string_view optionOf(TitleLine line) {
   return line == TitleLine::Greeting ? "--greeting" : "--from";
 }
 
-// Throws std::invalid_argument naming the option when the text cannot be drawn.
+// Throws UsageError naming the option when the text cannot be drawn.
 LinePlacement placeLine(TitleLine line, std::string_view text) {
   const std::string option(optionOf(line));
   const auto decoded = decodeUtf8(text);
-  if (!decoded) throw std::invalid_argument(option + ": the words are not valid UTF-8");
+  if (!decoded) throw UsageError(option + ": the words are not valid UTF-8");
   const std::u32string words = titleWords(text);
   if (const std::u32string missing = missingCharacters(words); !missing.empty()) {
-    throw std::invalid_argument(option + ": the card's font has no " +
-                                characterName(missing.front()) +
-                                " (it draws Latin, Greek and Cyrillic letters)");
+    throw UsageError(option + ": the card's font has no " + characterName(missing.front()) +
+                     " (it draws Latin, Greek and Cyrillic letters)");
   }
   if (const auto p = placementOf(line, words)) return *p;
-  throw std::invalid_argument(option + ": \"" + std::string(text) +
-                              "\" is too long for the title (" + std::to_string(words.size()) +
-                              " characters; at most " + std::to_string(longestLine(line)) +
-                              " fit)");
+  throw UsageError(option + ": \"" + std::string(text) + "\" is too long for the title (" +
+                   std::to_string(words.size()) + " characters; at most " +
+                   std::to_string(longestLine(line)) + " fit)");
 }
 
 // The window stays alive through the load: its events are handled (expose and resize draw the

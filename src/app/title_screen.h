@@ -51,7 +51,7 @@ float titleHoldSeconds(const CardOptions& options);
 
 // The card's own words for the title's two lines (CardOptions::greeting and ::from) each fit
 // the panel at size 2 at least, in well-formed UTF-8 and characters the vector font draws;
-// std::invalid_argument naming the option and the longest length that fits, or the character,
+// UsageError naming the option and the longest length that fits, or the character,
 // otherwise.
 void checkTitleLines(const CardOptions& options);
 

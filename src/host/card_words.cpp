@@ -1,7 +1,7 @@
 #include "host/card_words.h"
 
 #include "app/title_screen.h"
-#include "common/utf8.h"
+#include "text/utf8.h"
 
 namespace xmas::host {
 

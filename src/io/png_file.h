@@ -1,6 +1,6 @@
 #pragma once
 // PNG files of 8-bit RGB pixels, for the shots, the picture tool and the tests. Failures throw
-// std::runtime_error naming the file and the cause.
+// OutputError (writing) or InputFileError (reading) naming the file and the cause.
 
 #include <cstdint>
 #include <span>

@@ -1,4 +1,4 @@
-#include "card_picture.h"
+#include "maker/card_picture.h"
 
 #include <optional>
 

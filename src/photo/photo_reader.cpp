@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "common/errors.h"
 #include "photo/colour_profile.h"
 #include "photo/decoders.h"
 
@@ -23,19 +24,20 @@ struct FileClose {
 // an endless pipe end here.
 std::string readBounded(const std::string& path) {
   const std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
-  if (!file) throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
+  if (!file) throw InputFileError("cannot read " + path + ": " + std::strerror(errno), false);
   std::string bytes;
   std::vector<char> chunk(1 << 20);
   for (;;) {
     const size_t got = std::fread(chunk.data(), 1, chunk.size(), file.get());
     if (got > MOST_PHOTO_BYTES - bytes.size())
-      throw std::runtime_error(path + ": more than " + std::to_string(MOST_PHOTO_BYTES >> 20) +
-                               " MB, larger than any photo the tool takes");
+      throw InputFileError(path + ": more than " + std::to_string(MOST_PHOTO_BYTES >> 20) +
+                               " MB, larger than any photo the tool takes",
+                           false);
     bytes.append(chunk.data(), got);
     if (got < chunk.size()) break;
   }
   if (std::ferror(file.get()))
-    throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
+    throw InputFileError("cannot read " + path + ": " + std::strerror(errno), false);
   return bytes;
 }
 
@@ -172,9 +174,9 @@ Photo readPhotoBytes(const std::string& name, std::string_view bytes) {
       throw PhotoError("not a JPEG, PNG, HEIC, AVIF, WebP or GIF image");
     }
   } catch (const PhotoError& e) {
-    throw std::runtime_error(name + ": " + e.what());
+    throw InputFileError(name + ": " + e.what(), false);
   } catch (const std::bad_alloc&) {
-    throw std::runtime_error(name + ": out of memory");
+    throw InputFileError(name + ": out of memory", false);
   }
   photo.storedWidth = decoded.storedWidth;
   photo.storedHeight = decoded.storedHeight;

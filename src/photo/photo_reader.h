@@ -10,7 +10,7 @@
 // BMP is refused with a word on what to do. Transparency is composited onto black, and an
 // embedded colour profile converted to sRGB (lcms2). A file larger than MOST_PHOTO_BYTES, a
 // picture over MOST_PHOTO_PIXELS (a JPEG's over MOST_JPEG_PIXELS) and a damaged or truncated
-// file are refused with std::runtime_error naming the file; the same bytes always give the
+// file are refused with InputFileError naming the file; the same bytes always give the
 // same picture.
 
 #include <cstdint>

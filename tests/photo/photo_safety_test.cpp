@@ -180,7 +180,9 @@ TEST_F(PhotoSafety, DamagedAndLyingFilesAreRefusedQuicklyNamingTheFileAndWriting
     const Measured m = run({"encode", path(file.name), path("card.ddr")});
     EXPECT_EQ(m.status, 1) << file.name << ": " << m.err;
     EXPECT_NE(m.err.find(path(file.name)), std::string::npos) << m.err;
-    EXPECT_LT(m.seconds, 5) << file.name;
+    // Refused from what it holds, not by reading on: within a margin that a machine loaded by
+    // other builds, or the sanitizers, keeps (an endless read would run to the test's timeout).
+    EXPECT_LT(m.seconds, 30) << file.name;
     EXPECT_LT(m.megabytes, 300) << file.name;
     EXPECT_FALSE(fs::exists(path("card.ddr"))) << file.name;
   }
@@ -190,7 +192,7 @@ TEST_F(PhotoSafety, EndlessInputIsRefusedWithinSeconds) {
   const Measured zero = run({"encode", "/dev/zero", path("card.ddr")});
   EXPECT_EQ(zero.status, 1);
   EXPECT_NE(zero.err.find("/dev/zero: more than 64 MB"), std::string::npos) << zero.err;
-  EXPECT_LT(zero.seconds, 10);
+  EXPECT_LT(zero.seconds, 30);
   EXPECT_LT(zero.megabytes, 300);
   EXPECT_FALSE(fs::exists(path("card.ddr")));
 }

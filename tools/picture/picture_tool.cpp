@@ -22,10 +22,18 @@
 namespace xmas {
 namespace {
 
-// A card error while reading a picture, with where in the file it happened.
-struct PictureFault {
-  std::string text;
-};
+// The tool's status for a file that cannot be read or written, or a picture that does not
+// load; a wrong option is a usage error, 2, as for the card.
+constexpr int FILE_FAULT_STATUS = 1;
+
+// A card error while reading the picture file, with where in the file it happened.
+[[noreturn]] void pictureFault(const std::string& path, const std::string& text) {
+  throw HostError(path + ": " + text, FILE_FAULT_STATUS);
+}
+
+[[noreturn]] void wrongOption(const std::string& message) {
+  throw UsageError(message, HostError::Help::Pointed);
+}
 
 // The message, then the error's details: "File not found (xmas.ddr: No such file or directory)".
 std::string describe(const CardError& e) {
@@ -47,7 +55,7 @@ LoadedPicture loadAsCard(const std::string& path) {
   try {
     file = openPictureFile(path);
   } catch (const CardError& e) {
-    throw PictureFault{describe(e)};
+    pictureFault(path, describe(e));
   }
   PictureRecordReader records(file);
   try {
@@ -62,7 +70,7 @@ LoadedPicture loadAsCard(const std::string& path) {
                                         (records.recordNumber() == 1 ? " record" : " records")
                                   : "record " + std::to_string(records.recordNumber()) + " (line " +
                                         std::to_string(records.lineNumber()) + ")";
-    throw PictureFault{where + ": " + describe(e)};
+    pictureFault(path, where + ": " + describe(e));
   }
   loaded.records = records.recordNumber();
   return loaded;
@@ -72,18 +80,18 @@ LoadedPicture loadAsCard(const std::string& path) {
 std::optional<CropCentre> parseCropAt(const std::string& text) {
   if (text.empty()) return std::nullopt;
   const auto bad = [&text] {
-    return CLI::ValidationError("--crop-at",
-                                "wants X,Y in percent of the photo's width and "
-                                "height (0..100 each), as 50,25, not \"" +
-                                    text + "\"");
+    wrongOption(
+        "--crop-at: wants X,Y in percent of the photo's width and height (0..100 "
+        "each), as 50,25, not \"" +
+        text + "\"");
   };
   const size_t comma = text.find(',');
-  if (comma == std::string::npos) throw bad();
+  if (comma == std::string::npos) bad();
   const auto percent = [&](const std::string& part) {
-    if (part.empty() || part.find_first_not_of("0123456789.") != std::string::npos) throw bad();
+    if (part.empty() || part.find_first_not_of("0123456789.") != std::string::npos) bad();
     char* end = nullptr;
     const double value = std::strtod(part.c_str(), &end);
-    if (*end != '\0' || !(value >= 0 && value <= 100)) throw bad();
+    if (*end != '\0' || !(value >= 0 && value <= 100)) bad();
     return value;
   };
   return CropCentre{percent(text.substr(0, comma)), percent(text.substr(comma + 1))};
@@ -174,36 +182,27 @@ int run(int argc, char** argv) {
   checkCommand->add_option("IN.ddr", in, "the picture file")->required();
 
   try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) return app.exit(e);
-    std::cerr << "xmascard-picture: " << e.what() << ". Run with --help for the commands.\n";
-    return 2;
-  }
-  try {
+    try {
+      app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+      if (e.get_exit_code() == 0) return app.exit(e);
+      wrongOption(e.what());
+    }
     if (*encodeCommand) {
-      std::optional<CropCentre> centre;
-      try {
-        centre = parseCropAt(cropAt);
-      } catch (const CLI::ValidationError& e) {
-        std::cerr << "xmascard-picture: " << e.what() << ". Run with --help for the commands.\n";
-        return 2;
-      }
-      if (centre && fit == "pad") {
-        std::cerr << "xmascard-picture: --crop-at chooses a crop; --fit pad keeps all of the "
-                     "photo. Run with --help for the commands.\n";
-        return 2;
-      }
+      const std::optional<CropCentre> centre = parseCropAt(cropAt);
+      if (centre && fit == "pad")
+        wrongOption("--crop-at chooses a crop; --fit pad keeps all of the photo");
       encode(in, out, noDither, fit == "pad" ? PhotoFit::Pad : PhotoFit::Crop, centre);
     }
     if (*decodeCommand) decode(in, out);
     if (*checkCommand) check(in);
-  } catch (const PictureFault& fault) {
-    std::cerr << "xmascard-picture: " << in << ": " << fault.text << "\n";
-    return 1;
-  } catch (const std::exception& e) {
-    std::cerr << "xmascard-picture: " << e.what() << "\n";
-    return 1;
+  } catch (const HostError& e) {
+    // Only a wrong option is a usage error; a file that cannot be read or written, or a
+    // picture that does not load, is the tool's file fault.
+    if (e.pointsToHelp()) return reportHostError("xmascard-picture", e, "the commands");
+    return reportHostError("xmascard-picture", HostError(e.what(), FILE_FAULT_STATUS));
+  } catch (const std::exception& e) {  // a photo reader's or the dithering's refusal
+    return reportHostError("xmascard-picture", HostError(e.what(), FILE_FAULT_STATUS));
   }
   return 0;
 }

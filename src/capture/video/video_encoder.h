@@ -27,20 +27,12 @@ struct VideoSettings {
   int height = 720;
   int framesPerSecond = 30;  // the video's own rate, not the snow's
   VideoQuality quality = VideoQuality::Standard;
-  int64_t lengthMilliseconds = 0;  // the expected length, for the progress bar
-  bool progress = false;           // a progress bar on stderr while encoding
 };
-
-// The progress bar's line for a terminal `columns` wide, at most columns - 1 characters where
-// the numbers fit: the bar, the percentage, the time so far and the time left ("-:--" until
-// the pace shows).
-std::string progressLine(double done, double elapsedSeconds, bool last, int columns);
 
 class VideoEncoder {
  public:
   // Opens the codecs and the file under its temporary name: OutputError when the file cannot
-  // be written, MissingSupport when libavcodec lacks an encoder, std::runtime_error when
-  // the codecs cannot be opened.
+  // be written, MissingSupport when libavcodec lacks an encoder or cannot open it.
   explicit VideoEncoder(const VideoSettings& settings);
   ~VideoEncoder();
   VideoEncoder(const VideoEncoder&) = delete;

@@ -1,4 +1,4 @@
-#include "music/command_scanner.h"
+#include "scanner/command_scanner.h"
 
 #include <gtest/gtest.h>
 

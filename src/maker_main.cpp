@@ -13,12 +13,11 @@
 #include "app/startup.h"
 #include "app/title_screen.h"
 #include "backends/recording/recording_platform.h"
-#include "card_picture.h"
 #include "common/errors.h"
-#include "common/utf8.h"
 #include "machine/page_pixels.h"
-#include "present/change_finder.h"
-#include "present/sharp_scaler.h"
+#include "maker/card_picture.h"
+#include "present/video_frame.h"
+#include "text/utf8.h"
 
 extern "C" {
 // A frame for the video, BGRX bytes (0xFFRRGGBB words); waits for the page's encoder. Not 0:
@@ -98,27 +97,15 @@ EMSCRIPTEN_KEEPALIVE int xmas_maker_record(const uint8_t* picture, int pictureSi
   card.greeting = greeting;
   card.from = from;
 
-  xmas::SharpScaler scaler;
-  scaler.resize({width, height});
-  xmas::ChangeFinder page;  // what the card drew since the last frame
-  std::vector<uint32_t> scaled(size_t(width) * height, 0xFF000000u);
-  bool black = true;
+  xmas::VideoFrame shown(width, height);  // as the native video makes its frames
 
   xmas::RecordingOptions options;
   options.picture.assign(reinterpret_cast<const char*>(picture), static_cast<size_t>(pictureSize));
   options.untilMilliseconds = int64_t{seconds} * 1000;
   options.framesPerSecond = fps;
   options.frame = [&](const xmas::DisplayView* view, int64_t frame) {
-    if (!view) {
-      if (!black) std::fill(scaled.begin(), scaled.end(), 0xFF000000u);
-      black = true;
-    } else {
-      // Only what changed since the last frame is scaled again, as the native video does.
-      const xmas::PageChanges& changes = page.take(*view, black);
-      if (!changes.empty()) scaler.scaleChanged(page.argb(), changes, scaled.data(), width * 4);
-      black = false;
-    }
-    if (xmas_maker_frame(scaled.data(), width, height, static_cast<double>(frame)) != 0)
+    shown.show(view);
+    if (xmas_maker_frame(shown.pixels(), width, height, static_cast<double>(frame)) != 0)
       throw xmas::ProgramExit{1};
   };
   options.sound = [](std::span<const int16_t> samples) {

@@ -1,6 +1,6 @@
-#include "capture/video_encoder.h"
+#include "capture/video/video_encoder.h"
 
-#include "capture/yuv_frame.h"
+#include "capture/video/yuv_frame.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -9,12 +9,8 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -31,8 +27,7 @@ extern "C" {
 #include "common/errors.h"
 #include "io/output_file.h"
 #include "machine/speaker_synth.h"
-#include "present/change_finder.h"
-#include "present/sharp_scaler.h"
+#include "present/video_frame.h"
 
 namespace xmas {
 
@@ -47,13 +42,6 @@ std::string avError(int code) {
   return text;
 }
 
-std::string clockText(double seconds) {
-  const long s = std::lround(std::max(0.0, seconds));
-  char text[32];
-  std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
-  return text;
-}
-
 std::string sizeText(std::uintmax_t bytes) {
   char text[32];
   if (bytes >= 1000 * 1000) {
@@ -62,17 +50,6 @@ std::string sizeText(std::uintmax_t bytes) {
     std::snprintf(text, sizeof text, "%.0f kB", static_cast<double>(bytes) / 1e3);
   }
   return text;
-}
-
-// The width of the terminal on stderr; 80 when it does not say.
-int terminalColumns() {
-  winsize size{};
-  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  if (const char* columns = std::getenv("COLUMNS")) {
-    const int n = std::atoi(columns);
-    if (n > 0) return n;
-  }
-  return 80;
 }
 
 struct CodecContextFree {
@@ -90,28 +67,6 @@ using Packet = std::unique_ptr<AVPacket, PacketFree>;
 
 }  // namespace
 
-std::string progressLine(double done, double elapsedSeconds, bool last, int columns) {
-  // The first frames carry the encoders' start and the first keyframe: the time left is said
-  // once a second of work and a few percent show the pace.
-  const bool paced = done >= 0.03 && elapsedSeconds >= 1.0;
-  const std::string left = last    ? "0:00"
-                           : paced ? clockText(elapsedSeconds * (1 - done) / done)
-                                   : "-:--";
-  char tail[64];
-  std::snprintf(tail, sizeof tail, " %3d%%  %s elapsed  %s left", static_cast<int>(done * 100),
-                clockText(elapsedSeconds).c_str(), left.c_str());
-  // The bar takes what the width leaves, so that the line never wraps.
-  const int room = columns - 1 - static_cast<int>(std::strlen(tail)) - 2;
-  std::string line;
-  if (room >= 5) {
-    const int bar = std::min(room, 40);
-    const int filled = static_cast<int>(done * bar);
-    line = "[" + std::string(static_cast<size_t>(filled), '#') +
-           std::string(static_cast<size_t>(bar - filled), '.') + "]";
-  }
-  return line + tail;
-}
-
 struct VideoEncoder::Impl {
   VideoSettings settings;
   OutputFile file;
@@ -124,21 +79,12 @@ struct VideoEncoder::Impl {
   Packet packet{av_packet_alloc()};
   bool headerWritten = false;
 
-  SharpScaler scaler;
-  PixelRect picturePlace;  // the 4:3 picture in the frame, black bars around it
-  ChangeFinder page;       // what the card drew since the last frame
-  bool havePrevious = false;
-  bool pictureBlack = false;
-  std::vector<uint32_t> scaled;  // width x height ARGB
+  std::optional<VideoFrame> frame;  // the page scaled into the video's frame
   std::optional<YuvConverter> toYuv;
   int64_t frames = 0;
 
   std::vector<int16_t> pendingSamples;
   int64_t samples = 0;  // sent to the encoder
-
-  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-  std::chrono::steady_clock::time_point lastProgress{};
-  bool progressShown = false;
 
   explicit Impl(const VideoSettings& s) : settings(s), file(s.path) {}
 
@@ -166,9 +112,10 @@ struct VideoEncoder::Impl {
     }
   }
 
+  // libav* cannot do what the video needs (open an encoder with these settings, make a
+  // stream, encode): this machine's libraries lack it, which no option of the run can mend.
   [[noreturn]] void fail(const std::string& what, int code) const {
-    throw std::runtime_error("video " + settings.path.string() + ": " + what + ": " +
-                             avError(code));
+    throw MissingSupport("video " + settings.path.string() + ": " + what + ": " + avError(code));
   }
 
   // This libavcodec was built without the encoder: no fault of the run's, nor of the card's.
@@ -279,9 +226,7 @@ struct VideoEncoder::Impl {
     picture->width = c->width;
     picture->height = c->height;
     check(av_frame_get_buffer(picture.get(), 0), "a picture");
-    picturePlace = letterbox(c->width, c->height);
-    scaler.resize({picturePlace.width, picturePlace.height});
-    scaled.assign(static_cast<size_t>(c->width) * c->height, 0xFF000000u);
+    frame.emplace(c->width, c->height);
     toYuv.emplace(c->width, c->height);
   }
 
@@ -376,44 +321,22 @@ struct VideoEncoder::Impl {
     }
   }
 
-  uint32_t* scaledPicture() {
-    return scaled.data() + static_cast<size_t>(picturePlace.y) * size_t(settings.width) +
-           static_cast<size_t>(picturePlace.x);
-  }
-
-  void convert(bool black) {
+  void convert() {
     check(av_frame_make_writable(picture.get()), "a picture");
-    if (black) {
-      std::fill(scaled.begin(), scaled.end(), 0xFF000000u);
-    }
-    toYuv->convert(scaled.data(), settings.width,
+    toYuv->convert(frame->pixels(), settings.width,
                    {picture->data[0], picture->data[1], picture->data[2], picture->linesize[0],
                     picture->linesize[1], picture->linesize[2]});
   }
 
   void addFrame(const DisplayView* view) {
-    if (view == nullptr || view->palette == nullptr) {
-      if (!pictureBlack || frames == 0) convert(true);
-      pictureBlack = true;
-      havePrevious = false;
-    } else {
-      // The scaler redraws only what changed since the page it last drew; an unchanged page
-      // is the picture already made.
-      const PageChanges& changes = page.take(*view, !havePrevious || pictureBlack);
-      if (!changes.empty()) {
-        scaler.scaleChanged(page.argb(), changes, scaledPicture(), settings.width * 4);
-        convert(false);
-        havePrevious = true;
-      }
-      pictureBlack = false;
-    }
+    // An unchanged frame is the picture already converted; the first is converted anyway.
+    if (frame->show(view) || frames == 0) convert();
     sendPicture();
   }
 
   void sendPicture() {
     picture->pts = frames++;
     queue(video.get(), videoStream, picture.get());
-    showProgress();
   }
 
   void addSamples(std::span<const int16_t> in) {
@@ -439,21 +362,6 @@ struct VideoEncoder::Impl {
     sound->pts = samples;
     samples += count;
     queue(audio.get(), audioStream, sound.get());
-  }
-
-  void showProgress(bool last = false) {
-    if (!settings.progress) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (!last && progressShown && now - lastProgress < std::chrono::milliseconds(100)) return;
-    lastProgress = now;
-    progressShown = true;
-    const double total = std::max<double>(
-        1, static_cast<double>(settings.lengthMilliseconds) * settings.framesPerSecond / 1000);
-    const double done = std::min(1.0, static_cast<double>(frames) / total);
-    const double elapsed = std::chrono::duration<double>(now - started).count();
-    std::fputs(("\r" + progressLine(done, elapsed, last, terminalColumns())).c_str(), stderr);
-    if (last) std::fputs("\n", stderr);
-    std::fflush(stderr);
   }
 
   std::string finish(int64_t milliseconds) {
@@ -482,7 +390,6 @@ struct VideoEncoder::Impl {
       throw OutputError("cannot write " + settings.path.string() + ": " + avError(trailer));
     check(avio_closep(&format->pb), "closing");
     file.commit();
-    showProgress(true);
     std::error_code ec;
     const std::uintmax_t bytes = std::filesystem::file_size(settings.path, ec);
     char line[64];

@@ -1,8 +1,8 @@
-#include "music/command_scanner.h"
+#include "scanner/command_scanner.h"
 
+#include "arithmetic/numbers.h"
+#include "arithmetic/wrap16.h"
 #include "common/errors.h"
-#include "common/numbers.h"
-#include "common/wrap16.h"
 
 namespace xmas {
 

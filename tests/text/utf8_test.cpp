@@ -1,10 +1,10 @@
-#include "common/utf8.h"
+#include "text/utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "common/composition.h"
+#include "text/composition.h"
 
 namespace xmas {
 namespace {
