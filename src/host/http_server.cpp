@@ -66,6 +66,9 @@ class Session : public std::enable_shared_from_this<Session> {
   Session(HttpServer::State* server, tcp::socket socket)
       : server_(server), stream_(std::move(socket)) {
     beast::error_code ec;
+    // An answer goes out whole at once: Nagle's wait for an acknowledgement would hold back the
+    // short last segment of every answer on a kept connection.
+    stream_.socket().set_option(tcp::no_delay(true), ec);
     const auto remote = stream_.socket().remote_endpoint(ec);
     if (!ec) {
       auto address = remote.address();
