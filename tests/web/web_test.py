@@ -18,20 +18,26 @@ import unittest
 import cdp
 
 SITE = NATIVE = None
-WORDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "backends",
-                     "web", "words")
+WEB_SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src",
+                           "backends", "web")
+WORDS = os.path.join(WEB_SOURCES, "words")
+# The numbers the page shares with the card's code: its events and the menu's choices.
+with open(os.path.join(WEB_SOURCES, "shared_constants.json"), encoding="utf-8") as f:
+    SHARED = json.load(f)
 TIMER_HZ = 1193180
 SILENT_DIVISOR = 18
-EXIT_PROGRAM, CANCEL, STOP_MUSIC, RESUME_MUSIC = 0, 1, 2, 3  # the menu's choices
-SNOW_PASS, MENU_OPENED, MENU_CHOICE = 0, 1, 2  # the card's events
+EXIT_PROGRAM, CANCEL, STOP_MUSIC, RESUME_MUSIC = (
+    SHARED["menuChoices"][k] for k in ("exitProgram", "cancel", "stopMusic", "resumeMusic"))
+SNOW_PASS, MENU_OPENED, MENU_CHOICE = (
+    SHARED["cardEvents"][k] for k in ("snowPass", "menuOpened", "menuChoice"))
 CANCEL_AT = (319, 205)  # a driver position on the menu's CANCEL button
 # The menu's buttons: the driver rows a click chooses, and the x of their middle.
 BUTTON_ROWS = {STOP_MUSIC: (105, 124), RESUME_MUSIC: (135, 154), EXIT_PROGRAM: (165, 184),
                CANCEL: (195, 214)}
 BUTTON_MIDDLE_X = 320
-SITE_FILES = ["apple-touch-icon.png", "favicon.png", "icon-192.png", "icon-512.png",
-              "index.html", "manifest.webmanifest", "preview.png", "xmas.ddr", "xmascard.js",
-              "xmascard.wasm"]
+SITE_FILES = ["apple-touch-icon.png", "card-page.js", "favicon.png", "icon-192.png",
+              "icon-512.png", "index.html", "manifest.webmanifest", "preview.png",
+              "speaker-worklet.js", "words.js", "xmas.ddr", "xmascard.js", "xmascard.wasm"]
 # The card maker beside the card (its own tests: maker_test.py).
 MAKER_FILES = ["card-file.js", "make.html", "make.js", "maker-media.js", "maker.js", "maker.wasm",
                "video.js"]
@@ -256,7 +262,7 @@ class TheSite(PageTest):
 class CardSound(PageTest):
     node = "worklet"  # the loopback address is a secure context
     RECORD = """(() => {
-        const a = Module.xmasAudio;
+        const a = Module.xmas.audio;
         const recorder = a.context.createScriptProcessor(4096, 1, 1);
         window.recorded = [];
         recorder.onaudioprocess = e => {
@@ -302,8 +308,8 @@ class CardSound(PageTest):
 
     def test_first_notes_sound_at_the_tone_log_pitches(self):
         self.open_card()
-        self.browser.wait_for("!!(Module.xmasAudio && Module.xmasAudio.node)")
-        self.assertEqual(self.browser.evaluate("Module.xmasAudio.kind"), self.node)
+        self.browser.wait_for("!!(Module.xmas.audio && Module.xmas.audio.node)")
+        self.assertEqual(self.browser.evaluate("Module.xmas.audio.kind"), self.node)
         rate = record(self.browser)
         time.sleep(5)
         samples = self.recorded_samples()
@@ -361,7 +367,7 @@ class CardSoundOverPlainHttp(CardSound):
 
 def record(browser):
     """Starts recording what the card plays, once its audio node is there; the sample rate."""
-    browser.wait_for("!!(Module.xmasAudio && Module.xmasAudio.node)")
+    browser.wait_for("!!(Module.xmas.audio && Module.xmas.audio.node)")
     return browser.evaluate(CardSound.RECORD)
 
 
@@ -414,7 +420,7 @@ class CardMenu(PageTest):
         time.sleep(1)
         samples = CardSound.recorded_samples(self)
         # The sound stops with the card, and the audio with it: nothing plays, not even silence.
-        self.assertEqual(b.evaluate("Module.xmasAudio.context.state"), "suspended")
+        self.assertEqual(b.evaluate("Module.xmas.audio.context.state"), "suspended")
         self.assertEqual(max((abs(v) for v in samples), default=0), 0,
                          "the sound stops with the card")
 
@@ -821,6 +827,22 @@ class Languages(PageTest):
             for key, text in table.items():
                 self.assertEqual(re.findall(r"\{\w+\}", text), re.findall(r"\{\w+\}", en[key]),
                                  (language, key))
+
+    def test_a_line_falls_back_to_english_and_keeps_the_names_it_is_not_given(self):
+        # words.js, which the card maker's page loads too.
+        b = self.browser
+        b.open(self.site.url)
+        tables = {"en": {"hello": "Hello {name}, {place}", "only_en": "English"},
+                  "fr": {"hello": "Bonjour {name}, {place}"}}
+        for language, key, values, said in (
+                ("fr", "hello", {"name": "Ann"}, "Bonjour Ann, {place}"),
+                ("fr", "hello", None, "Bonjour {name}, {place}"),
+                ("en", "hello", {"name": "Ann", "place": 0}, "Hello Ann, 0"),
+                ("fr", "only_en", {}, "English"),
+                ("fr", "in_no_table", {}, "in_no_table")):
+            with self.subTest(language=language, key=key, values=values):
+                self.assertEqual(b.evaluate("XmasWords.say(%s)" % ", ".join(
+                    json.dumps(v) for v in (tables, language, key, values))), said)
 
     def test_an_unknown_language_falls_back_to_english(self):
         self.browser.open(self.site.url + "?lang=xx")
