@@ -58,7 +58,8 @@ var XmasWords = (function() {
       fill: function() {
         document.documentElement.lang = language;
         document.querySelectorAll('[data-word]').forEach(function(element) {
-          if (words.has(element.dataset.word)) element.textContent = words.say(element.dataset.word);
+          var key = element.dataset.word;
+          if (words.has(key)) element.textContent = words.say(key);
         });
         document.querySelectorAll('[data-word-label]').forEach(function(element) {
           var key = element.dataset.wordLabel;
