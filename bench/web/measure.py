@@ -30,8 +30,8 @@ SITE = NATIVE = None
 # The card's events by the numbers the page shares with the card's code.
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "backends",
                        "web", "shared_constants.json"), encoding="utf-8") as f:
-    SNOW_PASS, MENU_OPENED, MENU_CHOICE = (json.load(f)["cardEvents"][k]
-                                           for k in ("snowPass", "menuOpened", "menuChoice"))
+    EVENTS = json.load(f)["cardEvents"]
+SNOW_PASS, MENU_OPENED, MENU_CHOICE = (EVENTS[k] for k in ("snowPass", "menuOpened", "menuChoice"))
 misses = []
 
 
