@@ -19,7 +19,11 @@ class InlineElements(html.parser.HTMLParser):
         self.found, self.open, self.text = [], None, []
 
     def handle_starttag(self, tag, attrs):
-        if tag in ("script", "style") and not dict(attrs).get("src"):
+        attrs = dict(attrs)
+        # Data blocks (type="application/json") never run: no policy is asked about them.
+        kind = (attrs.get("type") or "text/javascript").lower()
+        runs = kind in ("text/javascript", "module", "application/javascript")
+        if (tag == "style" or (tag == "script" and runs)) and not attrs.get("src"):
             self.open, self.text = tag, []
 
     def handle_data(self, data):
