@@ -113,10 +113,14 @@ class CardsOnSqlite(Fixture, unittest.TestCase):
         self.assertIn("/c/%s/picture.ddr" % answer["id"], page.replace("%2F", "/"))
         self.assertIn('src="/xmascard.js"', page)
         self.assertIn("<noscript><div class=\"hosted-card\"><img src=\"%s/preview.jpg\"" % card_url, page)
-        # The page's inline scripts are the site's, whatever the card: the same hash allows them.
+        # The page's scripts are the site's, whatever the card, from the site's root; the card
+        # is named in the page's data, with that root.
         with open(os.path.join(SOURCE, "src/backends/web/index.html"), encoding="utf-8") as f:
-            script = re.search(r"<script>(.*?)</script>", f.read(), re.S).group(1)
-        self.assertIn(script, page)
+            scripts = re.findall(r'<script src="([^"]+)"', f.read())
+        self.assertTrue(scripts)
+        for script in scripts:
+            self.assertIn('<script src="/%s"' % script, page)
+        self.assertIn('data-root="/"', page)
 
         status, headers, picture = h.request("GET", "/c/%s/picture.ddr" % answer["id"])
         self.assertEqual((status, headers["content-type"]), (200, "application/octet-stream"))

@@ -401,11 +401,11 @@ async function findHost() {
 function publishRefusal(status, answer, response) {
   if (answer && answer.error === 'rate_limited') {
     const seconds = Number(response.headers.get('Retry-After')) || 3600;
-    return say('publishRateLimited', {minutes: Math.ceil(seconds / 60)});
+    return say('publish_rate_limited', {minutes: Math.ceil(seconds / 60)});
   }
-  if (answer && answer.error === 'store_full') return say('publishStoreFull');
-  if (answer && answer.error === 'too_large') return say('publishTooLarge');
-  return say('publishFailed', {reason: (answer && answer.message) || status});
+  if (answer && answer.error === 'store_full') return say('publish_store_full');
+  if (answer && answer.error === 'too_large') return say('publish_too_large');
+  return say('publish_failed', {reason: (answer && answer.message) || status});
 }
 
 async function publishCard() {
@@ -427,7 +427,7 @@ async function publishCard() {
     $('card-link').value = answer.url;
     showLine('publish-line', say('published', {delete: answer.delete_url}));
   } catch (e) {
-    showLine('publish-line', say('publishFailed', {reason: e.message}), true);
+    showLine('publish-line', say('publish_failed', {reason: e.message}), true);
   } finally {
     state.busy = false;
   }
