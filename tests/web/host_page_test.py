@@ -93,6 +93,9 @@ class HostedCard(unittest.TestCase):
         natives = native_pages(self.picture, words, ["pass:%d" % shown_pass])
         self.assertEqual(cdp.differing_pixels(snow, natives[0]), 0,
                          "the snow over the stored picture differs from the native card's")
+        # The speaker's worklet is found from the site's root, a folder above the card's page.
+        self.assertEqual(b.wait_for("Module.xmas.audio && Module.xmas.audio.kind", timeout=20),
+                         "worklet")
         self.assertEqual(self.violations(), [])
 
     def test_the_maker_publishes_on_its_host(self):
