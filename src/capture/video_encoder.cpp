@@ -190,12 +190,11 @@ struct VideoEncoder::Impl {
     openAudio(mp4 ? "aac" : "libopus");
     // By name, with the file protocol spelled out so that no part of the name can choose
     // another one.
-    const std::string url = "file:" + file.temporaryPath().string();
+    const std::string url = "file:" + file.writtenPath().string();
     format->url = av_strdup(url.c_str());  // the faststart pass reopens the file by it
     if (!format->url) fail("the file name", AVERROR(ENOMEM));
     const int opened = avio_open(&format->pb, url.c_str(), AVIO_FLAG_WRITE);
-    if (opened < 0)
-      throw OutputError("cannot write " + settings.path.string() + ": " + avError(opened));
+    if (opened < 0) throw OutputError("cannot write " + file.shownName() + ": " + avError(opened));
     AVDictionary* options = nullptr;
     if (mp4) av_dict_set(&options, "movflags", "+faststart", 0);
     const int header = avformat_write_header(format, &options);

@@ -218,6 +218,41 @@ TEST(Faults, AShotThatCannotBeWrittenLeavesTheFileThereAlone) {
   EXPECT_TRUE(S_ISCHR(status.st_mode));
 }
 
+// An output named by a link to a device goes to the device, video too: /dev/null takes it all
+// and /dev/full says it has no room, naming the link and where it leads.
+TEST(Faults, AnOutputThatIsALinkToADeviceSaysWhatTheDeviceSaid) {
+  const fs::path dir = freshFolder("device-links");
+  struct Case {
+    std::string option;
+    std::string name;
+  };
+  const std::vector<Case> cases = {{"--wav", "card.wav"},
+                                   {"--shot 1=", "shot.png"},
+                                   {"--trace", "trace.txt"},
+                                   {"--video", "card.webm"},
+                                   {"--video", "card.mp4"}};
+  for (const Case& c : cases) {
+    for (const std::string device : {"/dev/null", "/dev/full"}) {
+      fs::remove(dir / c.name);
+      fs::create_symlink(device, dir / c.name);
+      const std::string option =
+          c.option.back() == '=' ? c.option + c.name : c.option + " " + c.name;
+      const ShellRun run =
+          shell(dir, "'" + CARD + "' --headless --until 1.5 --picture '" + PICTURE + "' " + option);
+      if (device == "/dev/null") {
+        EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
+      } else {
+        EXPECT_EQ(run.status, 2) << c.name;
+        EXPECT_NE(run.err.find("No space left on device"), std::string::npos)
+            << c.name << ": " << run.err;
+      }
+      EXPECT_EQ(run.err.find("No such file"), std::string::npos) << c.name;
+      EXPECT_TRUE(fs::is_symlink(dir / c.name)) << c.name;
+      EXPECT_EQ(hiddenFiles(dir), std::vector<std::string>{}) << c.name;
+    }
+  }
+}
+
 TEST(Faults, TheClockTakesExactlyTwoDigitsAField) {
   const fs::path dir = freshFolder("clock");
   for (const char* good : {"00:00:00.00", "23:59:59.99", "12:00:00.50"}) {
