@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
-# Sets everything up and runs the whole test suite. The window tests need an X server: without
-# DISPLAY, a private Xvfb is started for the run.
+# Sets everything up and runs the whole test suite: ctest, the browser tests and the format
+# check, each to its end, then one line that sums them up. The window tests need an X server:
+# without DISPLAY, a private Xvfb is started for the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+start=$SECONDS
 scripts/setup.sh "$@"
 build="${BUILD_DIR:-build}"
+export PACKAGES_LOG="${PACKAGES_LOG:-$build/test-packages.log}"
 
 xvfb_pid=""
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
+counts=$(mktemp -d)
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$counts"
+}
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
   for n in $(seq 90 120); do
@@ -23,16 +30,41 @@ fi
 
 # Under the sanitizers leak checking stays on, with the system libraries' own leaks suppressed.
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:fast_unwind_on_malloc=0}"
-ctest --test-dir "$build" --output-on-failure -j "${XMAS_TEST_JOBS:-$(nproc)}"
+tty=0
+[ -t 1 ] && tty=1
+ctest_status=0
+ctest --test-dir "$build" --output-on-failure -j "${XMAS_TEST_JOBS:-$(nproc)}" |
+  awk -v tty="$tty" -v counts="$counts/ctest" -f scripts/ctest-lines.awk ||
+  ctest_status=$?
+[ "${PIPESTATUS[0]}" -eq 0 ] || ctest_status=1
 
 # The static site in real headless Chromium, against this build's native card.
-if [ "${XMAS_WEB_TESTS:-1}" != 0 ]; then BUILD_DIR="$build" tests/web/run.sh; fi
+web_status=0
+if [ "${XMAS_WEB_TESTS:-1}" != 0 ]; then
+  BUILD_DIR="$build" XMAS_WEB_COUNTS="$counts/web" tests/web/run.sh || web_status=$?
+fi
 
 # The sources stay clang-format clean: the files git knows, or, in an unpacked archive of the
 # sources, every C++ file outside the build folders.
+format_status=0
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   git ls-files -z '*.cpp' '*.h'
 else
   find . \( -path './build*' -o -name node_modules -o -name .git \) -prune -o \
     -type f \( -name '*.cpp' -o -name '*.h' \) -print0
-fi | xargs -0 clang-format --dry-run --Werror
+fi | xargs -0 clang-format --dry-run --Werror || format_status=1
+
+read -r passed failed skipped <"$counts/ctest" 2>/dev/null || { passed=0; failed=1; skipped=0; }
+[ "$ctest_status" -eq 0 ] || [ "$failed" -gt 0 ] || failed=1  # ctest itself failed
+if [ -f "$counts/web" ]; then
+  read -r web_passed web_failed web_skipped <"$counts/web"
+  passed=$((passed + web_passed))
+  failed=$((failed + web_failed))
+  skipped=$((skipped + web_skipped))
+elif [ "$web_status" -ne 0 ]; then
+  failed=$((failed + 1))  # the site's build or the browsers' set-up
+fi
+if [ "$format_status" -eq 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+echo "test command: ctest, browser tests and format check in $((SECONDS - start)) s"
+echo "suite: $passed passed, $failed failed, $skipped skipped"
+[ "$failed" -eq 0 ] && [ "$web_status" -eq 0 ] && [ "$ctest_status" -eq 0 ]
