@@ -14,7 +14,7 @@ function flush_progress() { if (progress) { printf "\r%40s\r", ""; progress = 0 
     if (tty) { printf "\r  ctest: %d/%d", at[1], at[2]; progress = 1; fflush() }
     next
   }
-  if (line ~ / +(\*+)?Skipped +[0-9.]+ sec$/) { ++skipped; next }
+  if (line ~ /[ .]\**Skipped +[0-9.]+ sec$/) { ++skipped; next }
   result = line
   sub(/^[^ ]+ \.*/, "", result)
   sub(/^\*+/, "", result)
@@ -25,7 +25,7 @@ function flush_progress() { if (progress) { printf "\r%40s\r", ""; progress = 0 
   fflush()
   next
 }
-/^ *Start +[0-9]+: / { next }
+/^ *Start +[0-9]+: / || /^Internal ctest changing into directory/ { next }
 { flush_progress(); print; fflush() }
 END {
   flush_progress()

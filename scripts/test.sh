@@ -17,15 +17,13 @@ cleanup() {
 }
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 90 120); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-      xvfb_pid=$!
-      export DISPLAY=":$n"
-      for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-      break
-    fi
-  done
+  # Xvfb takes the first display number no other server holds (in a chroot, this root's /tmp
+  # does not show the host's servers, whose abstract sockets still take their numbers).
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$counts/display" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$counts/display" ] && break; sleep 0.1; done
+  [ -s "$counts/display" ] || { echo "test.sh: Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=":$(head -n 1 "$counts/display")"
 fi
 
 # Under the sanitizers leak checking stays on, with the system libraries' own leaks suppressed.
@@ -33,6 +31,7 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:fast_unwi
 tty=0
 [ -t 1 ] && tty=1
 ctest_status=0
+echo "Running ctest -j ${XMAS_TEST_JOBS:-$(nproc)} (a line for each test that fails) ..."
 ctest --test-dir "$build" --output-on-failure -j "${XMAS_TEST_JOBS:-$(nproc)}" |
   awk -v tty="$tty" -v counts="$counts/ctest" -f scripts/ctest-lines.awk ||
   ctest_status=$?
