@@ -107,8 +107,13 @@ fi
 echo "== in a fresh $suite root ($base_mb MB, $root): $command"
 start=$SECONDS
 status=0
+# Of this machine's environment only the test command's own knobs go in.
+knobs=()
+for name in XMAS_TEST_JOBS XMAS_WEB_JOBS XMAS_WEB_TESTS; do
+  [ -z "${!name:-}" ] || knobs+=("$name=${!name}")
+done
 chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
-  PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+  PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "${knobs[@]}" \
   bash -c "cd /root/xmascard && $command" || status=$?
 seconds=$((SECONDS - start))
 release_root
