@@ -69,7 +69,7 @@ trap 'release_root; [ "${XMAS_KEEP_ROOT:-0}" = 1 ] || remove_root' EXIT
 trap 'exit 130' INT TERM
 
 # A root a killed run left behind.
-findmnt -rn -o TARGET | grep "^$root/" | sort -r | while read -r m; do umount -l "$m"; done
+findmnt -rn -o TARGET | { grep "^$root/" || true; } | sort -r | while read -r m; do umount -l "$m"; done
 remove_root
 mkdir -p "$root"
 tar -C "$root" -xf "$tarball"
