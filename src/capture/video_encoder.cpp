@@ -199,7 +199,7 @@ struct VideoEncoder::Impl {
     if (mp4) av_dict_set(&options, "movflags", "+faststart", 0);
     const int header = avformat_write_header(format, &options);
     av_dict_free(&options);
-    check(header, "writing the header");
+    if (header < 0) throw OutputError("cannot write " + file.shownName() + ": " + avError(header));
     headerWritten = true;
     worker = std::thread([this] { work(); });
   }
@@ -371,7 +371,7 @@ struct VideoEncoder::Impl {
       packet->stream_index = stream->index;
       const int written = av_interleaved_write_frame(format, packet.get());
       if (written < 0)
-        throw OutputError("cannot write " + settings.path.string() + ": " + avError(written));
+        throw OutputError("cannot write " + file.shownName() + ": " + avError(written));
     }
   }
 
@@ -478,7 +478,7 @@ struct VideoEncoder::Impl {
     if (failure) std::rethrow_exception(failure);
     const int trailer = av_write_trailer(format);
     if (trailer < 0)
-      throw OutputError("cannot write " + settings.path.string() + ": " + avError(trailer));
+      throw OutputError("cannot write " + file.shownName() + ": " + avError(trailer));
     check(avio_closep(&format->pb), "closing");
     file.commit();
     showProgress(true);

@@ -243,7 +243,9 @@ TEST(Faults, AnOutputThatIsALinkToADeviceSaysWhatTheDeviceSaid) {
         EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
       } else {
         EXPECT_EQ(run.status, 2) << c.name;
-        EXPECT_NE(run.err.find("No space left on device"), std::string::npos)
+        EXPECT_NE(run.err.find("xmascard: cannot write " + c.name +
+                               " (a link to /dev/full): No space left on device"),
+                  std::string::npos)
             << c.name << ": " << run.err;
       }
       EXPECT_EQ(run.err.find("No such file"), std::string::npos) << c.name;
