@@ -131,10 +131,25 @@ TEST(Faults, AStopSignalCompletesTheOutputsWrittenSoFar) {
   EXPECT_LE(lastTone, seconds);
 }
 
+// True once the process has its own SIGTERM handler: from then on, its start-up is the card's.
+bool catchesSigterm(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigCgt:", 0) != 0) continue;
+    return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+  }
+  return false;
+}
+
 TEST(Faults, APictureFifoWithoutAWriterEndsOnSigterm) {
   const fs::path dir = freshFolder("fifo");
   ASSERT_EQ(mkfifo((dir / "picture.ddr").c_str(), 0600), 0);
   const pid_t pid = startCard(dir, {"--headless", "--picture", "picture.ddr", "--until", "30"});
+  // On a loaded machine the start-up alone can take longer than any fixed wait: first the
+  // card's own handler, then a while waiting on the FIFO.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!catchesSigterm(pid) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   int raw = 0;
   ASSERT_EQ(waitpid(pid, &raw, WNOHANG), 0) << "ended before the signal";
@@ -312,16 +327,6 @@ TEST(Faults, AStopSignalWhileTheScriptWaitsOnAFifoCompletesTheOutputs) {
   kill(pid, SIGTERM);
   EXPECT_EQ(statusWithin(pid, 5), 143);
   expectCompleteOutputs(dir);
-}
-
-// True once the process has its own SIGTERM handler: from then on, its start-up is the card's.
-bool catchesSigterm(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("SigCgt:", 0) != 0) continue;
-    return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
-  }
-  return false;
 }
 
 TEST(Faults, AStopSignalAtTheVeryStartCompletesTheOutputs) {
