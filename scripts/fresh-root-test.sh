@@ -112,9 +112,12 @@ knobs=()
 for name in XMAS_TEST_JOBS XMAS_WEB_JOBS XMAS_WEB_TESTS; do
   [ -z "${!name:-}" ] || knobs+=("$name=${!name}")
 done
+# In the background, so that a stop signal is acted on at once (bash holds its traps while a
+# command runs in the foreground), and the exit trap ends everything in the root.
 chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "${knobs[@]}" \
-  bash -c "cd /root/xmascard && $command" || status=$?
+  bash -c "cd /root/xmascard && $command" </dev/null &
+wait "$!" || status=$?
 seconds=$((SECONDS - start))
 release_root
 
