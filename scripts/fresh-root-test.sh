@@ -8,7 +8,7 @@
 #        sources' folder inside the root, e.g. 'scripts/setup.sh && ctest --test-dir build -LE window')
 #   XMAS_ROOT_CACHE  where the pristine root is kept as a tarball (default /var/cache/xmascard-ci),
 #                    made again when it is older than XMAS_ROOT_DAYS days (default 7) or when
-#                    this script's debootstrap line changes (its name carries them)
+#                    the suite or the architecture changes (its name carries both)
 #   XMAS_APT_CACHE   a folder kept between runs for apt's downloaded archives (default
 #                    XMAS_ROOT_CACHE/apt-archives; "none" downloads everything again)
 #   FRESH_ROOT       where the root is unpacked (default build-fresh-root/, emptied first and
