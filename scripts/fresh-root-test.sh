@@ -10,7 +10,8 @@
 #                    made again when it is older than XMAS_ROOT_DAYS days (default 7) or when
 #                    the suite or the architecture changes (its name carries both)
 #   XMAS_APT_CACHE   a folder kept between runs for apt's downloaded archives (default
-#                    XMAS_ROOT_CACHE/apt-archives; "none" downloads everything again)
+#                    XMAS_ROOT_CACHE/apt-archives, emptied when the root is made again; "none"
+#                    downloads everything again)
 #   FRESH_ROOT       where the root is unpacked (default build-fresh-root/, emptied first and
 #                    removed after unless XMAS_KEEP_ROOT=1)
 set -euo pipefail
@@ -40,6 +41,8 @@ if [ ! -f "$tarball" ] || [ -n "$(find "$tarball" -mtime +"${XMAS_ROOT_DAYS:-7}"
   tar -C "$fresh" -cf "$tarball.new" .
   mv "$tarball.new" "$tarball"
   rm -rf "$fresh"
+  # The archives go with the root they were fetched for, so that old versions do not pile up.
+  [ "$apt_cache" = none ] || rm -f "$apt_cache"/*.deb
 fi
 flock -u 9
 
