@@ -131,7 +131,8 @@ archives_mb=0
 [ "$apt_cache" = none ] || archives_mb=$(du -sm "$apt_cache" | cut -f1)
 installed=$(grep -h 'newly installed' "$root"/root/xmascard/build*/*packages.log 2>/dev/null |
   awk '{ n += $3 } END { print n + 0 }')
-echo "fresh root: '$command' status $status in $seconds s; $installed packages installed;" \
-  "disk $((total_mb - base_mb)) MB over the bare root's $base_mb MB (the build folders $build_mb MB)" \
-  "$([ "$apt_cache" = none ] && echo "with" || echo "plus $archives_mb MB of") apt's archives"
+echo "fresh root: '$command': status $status in $seconds s, $installed packages installed"
+echo "fresh root: disk $((total_mb - base_mb)) MB over the bare root's $base_mb MB, the build" \
+  "folders $build_mb MB of it, $([ "$apt_cache" = none ] && echo "with" ||
+    echo "and $archives_mb MB of") apt's archives"
 exit "$status"
