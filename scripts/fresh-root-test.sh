@@ -132,7 +132,7 @@ archives_mb=0
 installed=$(grep -h 'newly installed' "$root"/root/xmascard/build*/*packages.log 2>/dev/null |
   awk '{ n += $3 } END { print n + 0 }')
 echo "fresh root: '$command': status $status in $seconds s, $installed packages installed"
-echo "fresh root: disk $((total_mb - base_mb)) MB over the bare root's $base_mb MB, the build" \
-  "folders $build_mb MB of it, $([ "$apt_cache" = none ] && echo "with" ||
-    echo "and $archives_mb MB of") apt's archives"
+echo "fresh root: disk $((total_mb - base_mb)) MB over the bare root's $base_mb MB, build folders $build_mb MB"
+echo "fresh root: apt's archives $([ "$apt_cache" = none ] && echo "counted in that" ||
+  echo "$archives_mb MB more, kept apart")"
 exit "$status"
