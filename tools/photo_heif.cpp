@@ -244,6 +244,8 @@ DecodedPhoto decodeHeif(std::string_view bytes) {
   // What the decoder cannot decode is an error, not a picture finished as best it could: the
   // rest of such a picture would be whatever its memory held.
   options->strict_decoding = 1;
+  // Phones save 10-bit HEIC and AVIF: their planes are made 8-bit as the tool reads them.
+  options->convert_hdr_to_8bit = 1;
   // The same bytes must give the same picture: libde265 can finish a damaged picture from
   // memory it never wrote, with no warning that libheif passes on. The picture is decoded with
   // the heap's fresh memory filled one way, and again filled another; a picture that differs
