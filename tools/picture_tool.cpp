@@ -112,7 +112,7 @@ void encode(const std::string& in, const std::string& out, bool noDither, Fit fi
       done += "scaled " + size + " (4:3)";
       image = fitToPage(image);
     } else if (fit == Fit::Pad) {
-      image = fitToPage(padToFourByThree(image));
+      image = fitToPageOnBlack(image);
       done += "padded " + size + " \u2192 4:3 on black";
     } else {
       const CropBox box = fourByThreeCrop(image.width, image.height, cropAt);

@@ -31,7 +31,7 @@ std::string pictureFromPhoto(const RgbImage& photo, PhotoFit fit, double xPercen
     if (isFourByThree(image.width, image.height)) {
       image = fitToPage(image);
     } else if (fit == PhotoFit::Pad) {
-      image = fitToPage(padToFourByThree(image));
+      image = fitToPageOnBlack(image);
     } else {
       image = fitToPage(image, cropFrame(image.width, image.height, xPercent, yPercent));
     }
