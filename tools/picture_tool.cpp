@@ -6,6 +6,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -204,6 +205,9 @@ int run(int argc, char** argv) {
     if (*checkCommand) check(in);
   } catch (const PictureFault& fault) {
     std::cerr << "xmascard-picture: " << in << ": " << fault.text << "\n";
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "xmascard-picture: " << in << ": out of memory\n";
     return 1;
   } catch (const std::exception& e) {
     std::cerr << "xmascard-picture: " << e.what() << "\n";
