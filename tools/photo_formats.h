@@ -32,8 +32,9 @@ constexpr int64_t MOST_JPEG_PIXELS = 200'000'000;
 constexpr int64_t MOST_HEIF_ITEMS = 4096;
 // The work of a HEIF image: the pixels of every picture decoded or composed (tiles, the
 // canvas, alpha, a turned copy), each decode counted as at least HEIF_DECODE_PIXELS for the
-// decoder it starts. Twice a photo's pixels: its tiles and its canvas.
-constexpr int64_t MOST_HEIF_WORK_PIXELS = 2 * MOST_PHOTO_PIXELS;
+// decoder it starts. A photo's tiles and its canvas, with room for the tiles past its edges
+// (a 48-megapixel phone photo is 192 tiles of 512 x 512 on an 8064 x 6048 canvas: 102 million).
+constexpr int64_t MOST_HEIF_WORK_PIXELS = 120'000'000;
 constexpr int64_t HEIF_DECODE_PIXELS = 16'384;
 // JPEGs are reduced only while the 4:3 crop keeps at least this width: twice the page's.
 constexpr int LEAST_CROP_WIDTH = 1280;

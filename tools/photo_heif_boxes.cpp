@@ -472,10 +472,13 @@ class Costing {
     return {width, height};
   }
 
-  // The size its parameter sets give a coded picture, each item's read once.
+  // The size its parameter sets give a coded picture, each item's data read once.
   Size coded(uint32_t id, const Item& it) {
-    if (const auto known = coded_.find(id); known != coded_.end()) return known->second;
-    // Items may share their data; what is walked through stays within a few times the file.
+    std::vector<std::pair<const char*, size_t>> extents;
+    for (const std::string_view part : it.data) extents.emplace_back(part.data(), part.size());
+    if (const auto known = coded_.find(extents); known != coded_.end()) return known->second;
+    // Items may share their data, whole or in part; what is walked through stays within a few
+    // times the file.
     for (const std::string_view part : it.data) {
       if (part.size() > dataBudget_) damaged("more coded data than the file holds");
       dataBudget_ -= part.size();
@@ -488,7 +491,7 @@ class Costing {
     } else {
       size = av1CodedSize(it, property(id, fourcc("av1C")));
     }
-    coded_[id] = size;
+    coded_[extents] = size;
     return size;
   }
 
@@ -552,7 +555,7 @@ class Costing {
   const File& file_;
   HeifCost cost_;
   std::set<uint32_t> path_;
-  std::map<uint32_t, Size> coded_;
+  std::map<std::vector<std::pair<const char*, size_t>>, Size> coded_;
   int64_t visits_ = 0;
   size_t dataBudget_ = 2 * file_.bytes.size() + (1 << 20);
 };
