@@ -208,12 +208,10 @@ uint64_t planesHash(const heif_image* image) {
 // Refuses a file whose primary image would take more than the tool gives one photo, before
 // libheif reads it (its reading of thousands of items alone takes seconds).
 void checkCost(std::string_view bytes) {
-  const HeifCost cost = heifDecodeCost(bytes);
+  const HeifCost cost = heifDecodeCost(bytes, MOST_PHOTO_PIXELS);
   if (cost.items > MOST_HEIF_ITEMS)
     throw PhotoError(std::to_string(cost.items) + " items, more than the " +
                      std::to_string(MOST_HEIF_ITEMS) + " the tool takes");
-  if (cost.largestWidth * cost.largestHeight > MOST_PHOTO_PIXELS)
-    refuseSize(cost.largestWidth, cost.largestHeight, MOST_PHOTO_PIXELS);
   const int64_t work = cost.pixels + cost.decodes * HEIF_DECODE_PIXELS;
   if (work > MOST_HEIF_WORK_PIXELS)
     throw PhotoError(std::to_string(cost.decodes) + " coded pictures and " +

@@ -409,7 +409,7 @@ constexpr int64_t MOST_PICTURES = 256 * 256;
 
 class Costing {
  public:
-  explicit Costing(const File& file) : file_(file) {}
+  Costing(const File& file, int64_t mostPixels) : file_(file), mostPixels_(mostPixels) {}
 
   HeifCost total() {
     cost_.items = int64_t(file_.items.size());
@@ -446,9 +446,8 @@ class Costing {
   }
 
   void add(Size s) {
+    if (s.pixels() > mostPixels_) refuseSize(s.width, s.height, mostPixels_);
     cost_.pixels += s.pixels();
-    if (s.pixels() > cost_.largestWidth * cost_.largestHeight)
-      cost_.largestWidth = s.width, cost_.largestHeight = s.height;
   }
 
   Size declared(uint32_t id) const {
@@ -513,9 +512,9 @@ class Costing {
       if (data.size() < 8) damaged("a grid without its layout");
       const uint32_t rows = uint8_t(data[2]) + 1u, columns = uint8_t(data[3]) + 1u;
       size = canvas(data, 4);
+      add(size);
       const std::vector<uint32_t> tiles = inputs(id);
       if (tiles.size() != size_t(rows) * columns) damaged("a grid without all its tiles");
-      add(size);
       // libheif lays the tiles out by the first one's declared size: what they do not cover
       // would never be written.
       const Size tile = declared(tiles.front());
@@ -553,6 +552,7 @@ class Costing {
   }
 
   const File& file_;
+  const int64_t mostPixels_;
   HeifCost cost_;
   std::set<uint32_t> path_;
   std::map<std::vector<std::pair<const char*, size_t>>, Size> coded_;
@@ -562,9 +562,9 @@ class Costing {
 
 }  // namespace
 
-HeifCost heifDecodeCost(std::string_view bytes) {
+HeifCost heifDecodeCost(std::string_view bytes, int64_t mostPixels) {
   const File file = readFile(bytes);
-  return Costing(file).total();
+  return Costing(file, mostPixels).total();
 }
 
 }  // namespace xmas

@@ -13,16 +13,15 @@
 namespace xmas {
 
 struct HeifCost {
-  int64_t items = 0;         // items the file lists, which libheif reads through one by one
-  int64_t decodes = 0;       // coded pictures decoded for the primary image, alpha included
-  int64_t pixels = 0;        // pixels of every picture decoded or composed on the way
-  int64_t largestWidth = 0;  // the largest of them, canvas or coded picture
-  int64_t largestHeight = 0;
+  int64_t items = 0;        // items the file lists, which libheif reads through one by one
+  int64_t decodes = 0;      // coded pictures decoded for the primary image, alpha included
+  int64_t pixels = 0;       // pixels of every picture decoded or composed on the way
   int64_t codedPixels = 0;  // pixels of the coded pictures alone
 };
 
 // The cost of the primary image, or PhotoError when the boxes do not hold together, refer to
-// items that are not there or nest derived images deeper than a photo does.
-HeifCost heifDecodeCost(std::string_view bytes);
+// items that are not there or nest derived images deeper than a photo does, or as soon as one
+// picture, canvas or coded, is larger than mostPixels.
+HeifCost heifDecodeCost(std::string_view bytes, int64_t mostPixels);
 
 }  // namespace xmas
