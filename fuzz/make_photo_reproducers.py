@@ -376,17 +376,21 @@ def main():
         "-depth", "8", clear)
     run("convert", small, "-interlace", "JPEG", "-quality", "70", scratch("progressive.jpg"))
     run("convert", small, "-colorspace", "CMYK", "-quality", "70", scratch("cmyk.jpg"))
-    run("convert", small, "-depth", "16", "png48:" + scratch("deep.png"))
+    run("convert", small, "-depth", "16", "-define", "png:exclude-chunks=date,time",
+        "png48:" + scratch("deep.png"))
     assert open(scratch("deep.png"), "rb").read()[24] == 16
-    run("convert", small, "-interlace", "PNG", scratch("interlaced.png"))
+    run("convert", small, "-interlace", "PNG", "-define", "png:exclude-chunks=date,time",
+        scratch("interlaced.png"))
     run("convert", "-delay", "10", small, "-negate", small, "-loop", "0", scratch("animated.gif"))
     run("heif-enc", "-b", "10", "-q", "60", "-o", scratch("deep.heic"), scratch("deep.png"))
     run("avifenc", "-s", "8", "-d", "10", scratch("deep.png"), scratch("deep.avif"))
     run("heif-enc", "-q", "60", "-o", scratch("alpha.heic"), clear)
+    run("avifenc", "-s", "8", clear, scratch("alpha.avif"))
     for name, path in [("seed-progressive.jpg", "progressive.jpg"), ("seed-cmyk.jpg", "cmyk.jpg"),
                        ("seed-16-bit.png", "deep.png"), ("seed-interlaced.png", "interlaced.png"),
                        ("seed-animated.gif", "animated.gif"), ("seed-10-bit.heic", "deep.heic"),
-                       ("seed-10-bit.avif", "deep.avif"), ("seed-alpha.heic", "alpha.heic")]:
+                       ("seed-10-bit.avif", "deep.avif"), ("seed-alpha.heic", "alpha.heic"),
+                       ("seed-alpha.avif", "alpha.avif")]:
         write(name, open(scratch(path), "rb").read())
     write("seed-lossless.webp", webp(small, lossless=True, alpha=False))
     write("seed-lossy-alpha.webp", webp(clear, lossless=False, alpha=True))

@@ -144,7 +144,10 @@ void readProperties(File& file, std::string_view body) {
       const uint32_t count = r.u8();
       for (uint32_t j = 0; j < count; ++j) {
         const uint32_t index = (flags & 1) ? r.u16() & 0x7FFF : r.u8() & 0x7F;
-        if (index != 0) file.items[id].properties.push_back(index);
+        std::vector<uint32_t>& properties = file.items[id].properties;
+        // A picture has a handful; the format allows 255 in each of its entries.
+        if (properties.size() >= 1024) damaged("an item with more properties than a photo has");
+        if (index != 0) properties.push_back(index);
       }
     }
   }
@@ -407,12 +410,30 @@ constexpr int MOST_DEPTH = 4;
 // enough to refuse, before any deeper look.
 constexpr int64_t MOST_PICTURES = 256 * 256;
 
+// An auxiliary picture's type as HEVC and AV1 files name an alpha plane.
+bool isAlpha(std::string_view type) {
+  return type == "urn:mpeg:hevc:2015:auxid:1" || type == "urn:mpeg:avc:2015:auxid:1" ||
+         type == "urn:mpeg:mpegB:cicp:systems:auxiliary:alpha";
+}
+
 class Costing {
  public:
-  Costing(const File& file, int64_t mostPixels) : file_(file), mostPixels_(mostPixels) {}
+  Costing(const File& file, int64_t mostPixels) : file_(file), mostPixels_(mostPixels) {
+    // Each image's inputs and alpha planes, looked up once per picture however many
+    // references the file has.
+    for (const Reference& r : file_.references) {
+      if (r.type == fourcc("dimg")) {
+        std::vector<uint32_t>& to = inputs_[r.from];
+        to.insert(to.end(), r.to.begin(), r.to.end());
+      }
+      if (r.type == fourcc("auxl"))
+        for (const uint32_t to : r.to) alphas_[to].push_back(r.from);
+    }
+  }
 
   HeifCost total() {
-    cost_.items = int64_t(file_.items.size());
+    cost_.items = int64_t(std::count_if(file_.items.begin(), file_.items.end(),
+                                        [](const auto& i) { return i.second.type != 0; }));
     const Size primary = picture(file_.primary, 0);
     // A rotation, a mirroring or a crop is made on a copy.
     for (const uint32_t transform : {fourcc("irot"), fourcc("imir"), fourcc("clap")})
@@ -439,10 +460,8 @@ class Costing {
   }
 
   std::vector<uint32_t> inputs(uint32_t id) const {
-    std::vector<uint32_t> all;
-    for (const Reference& r : file_.references)
-      if (r.type == fourcc("dimg") && r.from == id) all.insert(all.end(), r.to.begin(), r.to.end());
-    return all;
+    const auto found = inputs_.find(id);
+    return found == inputs_.end() ? std::vector<uint32_t>{} : found->second;
   }
 
   void add(Size s) {
@@ -539,13 +558,12 @@ class Costing {
       damaged("an image made of an item that is not one");
     }
     // An alpha plane, a picture of its own, is decoded with the image it belongs to.
-    for (const Reference& r : file_.references) {
-      if (r.type != fourcc("auxl") || std::find(r.to.begin(), r.to.end(), id) == r.to.end())
-        continue;
-      const auto auxC = property(r.from, fourcc("auxC"));
-      if (auxC && auxC->body.size() > 4 &&
-          std::string_view(auxC->body.substr(4)).find("auxid:1") != std::string_view::npos)
-        picture(r.from, depth + 1);
+    if (const auto found = alphas_.find(id); found != alphas_.end()) {
+      for (const uint32_t from : found->second) {
+        const auto auxC = property(from, fourcc("auxC"));
+        if (auxC && isAlpha(auxC->body.substr(4).substr(0, auxC->body.find('\0', 4) - 4)))
+          picture(from, depth + 1);
+      }
     }
     path_.erase(id);
     return size;
@@ -553,6 +571,7 @@ class Costing {
 
   const File& file_;
   const int64_t mostPixels_;
+  std::map<uint32_t, std::vector<uint32_t>> inputs_, alphas_;
   HeifCost cost_;
   std::set<uint32_t> path_;
   std::map<std::vector<std::pair<const char*, size_t>>, Size> coded_;

@@ -370,6 +370,7 @@ TEST_F(PhotoSafety, PhotosThatAskForMoreThanTheyAreAreRefusedFromTheirHeadersOrT
       {"seed-10-bit.heic", false, ""},
       {"seed-10-bit.avif", false, ""},
       {"seed-alpha.heic", false, ""},
+      {"seed-alpha.avif", false, ""},
   };
   for (const Reproducer& r : reproducers) {
     const std::string photo = (CORPUS / r.name).string();
