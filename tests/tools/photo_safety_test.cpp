@@ -338,9 +338,20 @@ TEST_F(PhotoSafety, ATransparentWebpIsBlackWhereItIsTransparent) {
 // (fuzz/make_photo_reproducers.py makes them), and what becomes of each.
 struct Reproducer {
   std::string name;
-  bool pad = false;  // read with --fit pad
-  std::string said;  // in the refusal; empty: taken
+  bool pad = false;         // read with --fit pad
+  std::string said;         // in the refusal; empty: taken
+  bool filledHeap = false;  // found by filling the C library's fresh memory two ways
 };
+
+// AddressSanitizer's allocator takes the C library's place in a sanitizer build, and does not
+// fill memory as the tool asks it to.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool HEAP_FILLS = false;
+#elif defined(__has_feature)
+constexpr bool HEAP_FILLS = !__has_feature(address_sanitizer);
+#else
+constexpr bool HEAP_FILLS = true;
+#endif
 
 const fs::path CORPUS = fs::path(XMAS_SOURCE_DIR) / "fuzz" / "corpus" / "photo";
 
@@ -352,7 +363,8 @@ TEST_F(PhotoSafety, PhotosThatAskForMoreThanTheyAreAreRefusedFromTheirHeadersOrT
       {"bounds-grid-60000x60000.avif", false, "60000x60000 pixels, more than the 50 million"},
       {"bounds-grid-141x141-tiles.heic", false, "19882 items, more than the 4096"},
       {"bounds-grid-uncovered.heic", false, "a grid whose tiles do not cover it"},
-      {"damaged-flipped-unwritten-memory.heic", false, "depends on memory the decoder never wrote"},
+      {"damaged-flipped-unwritten-memory.heic", false, "depends on memory the decoder never wrote",
+       true},
       // As wide as its 4:3 crop, so it would be decoded whole: 167 million pixels.
       {"bounds-jpeg-2559x65500-head.jpg", false, "2559x65500 pixels, more than the 50 million"},
       // On the page's black bars, which are never made.
@@ -373,6 +385,7 @@ TEST_F(PhotoSafety, PhotosThatAskForMoreThanTheyAreAreRefusedFromTheirHeadersOrT
       {"seed-alpha.avif", false, ""},
   };
   for (const Reproducer& r : reproducers) {
+    if (r.filledHeap && !HEAP_FILLS) continue;
     const std::string photo = (CORPUS / r.name).string();
     std::vector<std::string> arguments{"encode", photo, path("card.ddr")};
     if (r.pad) arguments.insert(arguments.end(), {"--fit", "pad"});
@@ -383,8 +396,8 @@ TEST_F(PhotoSafety, PhotosThatAskForMoreThanTheyAreAreRefusedFromTheirHeadersOrT
       EXPECT_LT(m.megabytes, 300) << r.name;
       if (!r.said.empty()) {
         EXPECT_EQ(m.status, 1) << r.name;
-        EXPECT_NE(m.err.find(photo + ": "), std::string::npos) << m.err;
-        EXPECT_NE(m.err.find(r.said), std::string::npos) << m.err;
+        EXPECT_NE(m.err.find(photo + ": "), std::string::npos) << r.name << ": " << m.err;
+        EXPECT_NE(m.err.find(r.said), std::string::npos) << r.name << ": " << m.err;
         EXPECT_FALSE(fs::exists(path("card.ddr"))) << r.name;
         continue;
       }
