@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "picture_resample.h"
+#include "dither/resample.h"
 
 namespace {
 

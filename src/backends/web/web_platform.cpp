@@ -6,20 +6,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
-#include "common/utf8.h"
+#include "machine/key_queue.h"
 #include "machine/pc_keys.h"
 #include "machine/pointer_driver.h"
 #include "machine/speaker_synth.h"
 #include "machine/tick_timing.h"
 #include "present/change_finder.h"
-#include "present/terminal_text.h"
 #include "present/window_geometry.h"
+#include "text/code_page_437.h"
+#include "text/utf8.h"
 
 // The page's side, in web_bridge.js.
 extern "C" {
@@ -222,9 +222,7 @@ WebKey translateKey(const EmscriptenKeyboardEvent& e) {
   if (!cp) return {};
   // Ctrl with a letter has a character code, 1..26; the browser keeps its shortcuts.
   if (e.ctrlKey && !e.altKey) {
-    const char32_t lower = *cp | 0x20;
-    if (lower >= 'a' && lower <= 'z')
-      return {KeyUse::CardAndBrowser, std::string(1, static_cast<char>(lower - 'a' + 1))};
+    if (auto key = pcControlLetterResult(*cp)) return {KeyUse::CardAndBrowser, std::move(*key)};
     return {};
   }
   if (const auto byte = unicodeToCp437(*cp)) return {KeyUse::Card, std::string(1, *byte)};
@@ -303,7 +301,7 @@ class WebPlatform final : public Platform {
   void wakeCardFlow() override { cardOwed_ = true; }
   void setToneDivisor(uint16_t divisor) override { synth_.setDivisor(divisor); }
   void connectSpeaker(bool connected) override { synth_.setConnected(connected); }
-  void endProgram(int status) override;
+  void finishRun(int status) override;
   void cardEvent(CardEvent event, int value) override {
     xmas_web_event(static_cast<int>(event), value);
   }
@@ -354,7 +352,7 @@ class WebPlatform final : public Platform {
   int finger_ = -1;  // the touch that moves the pointer, by its identifier
   bool fingerPressed_ = false;
   bool reportWaits_ = false;
-  std::deque<std::string> keys_;
+  KeyQueue keys_;
 
   TickHandler handler_ = nullptr;
   void* context_ = nullptr;
@@ -393,7 +391,7 @@ void WebPlatform::listen(bool on) {
 }
 
 WebPlatform::~WebPlatform() {
-  endProgram(0);
+  finishRun(0);
 }
 
 void WebPlatform::layOut() {
@@ -420,10 +418,10 @@ EM_BOOL WebPlatform::onKey(int, const EmscriptenKeyboardEvent* e, void* self) {
       xmas_web_toggle_fullscreen();
       return true;
     case KeyUse::Card:
-      p->keys_.push_back(std::move(k.key));
+      p->keys_.push(std::move(k.key));
       return true;
     case KeyUse::CardAndBrowser:
-      p->keys_.push_back(std::move(k.key));
+      p->keys_.push(std::move(k.key));
       return false;
   }
   return false;
@@ -446,7 +444,7 @@ EM_BOOL WebPlatform::onMouse(int type, const EmscriptenMouseEvent* e, void* self
 // A click quicker than the card's polling (both events within one yield) still shows as a
 // press: the release waits until the card has read the button down once.
 void WebPlatform::setButton(int button, bool down) {
-  if (down && reportWaits_) keys_.push_back(" ");  // "Hit any key" by hand
+  if (down && reportWaits_) keys_.push(" ");  // "Hit any key" by hand
   // A click quicker than the card's polling is the pointer driver's to keep.
   pointer_.setButton(button, down);
 }
@@ -477,7 +475,7 @@ EM_BOOL WebPlatform::onTouch(int type, const EmscriptenTouchEvent* e, void* self
 // pointer.
 void WebPlatform::fingerDown(long clientX, long clientY) {
   if (reportWaits_) {
-    keys_.push_back(" ");  // "Hit any key" by hand
+    keys_.push(" ");  // "Hit any key" by hand
     return;
   }
   if (cardShown_ && picture_.width > 0 && picture_.height > 0) {
@@ -529,10 +527,7 @@ void WebPlatform::mouseService(MouseRegisters& r) {
 }
 
 std::string WebPlatform::readKey() {
-  if (keys_.empty()) return "";
-  std::string key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
+  return keys_.take();
 }
 
 TimeOfDay WebPlatform::timeOfDay() {
@@ -618,7 +613,7 @@ int WebPlatform::renderAudio(int frames) {
   return done;
 }
 
-void WebPlatform::endProgram(int) {
+void WebPlatform::finishRun(int) {
   if (ended_) return;
   ended_ = true;
   handler_ = nullptr;

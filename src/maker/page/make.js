@@ -217,8 +217,8 @@ function showPhoto() {
 function placeFrame() {
   const p = state.photo;
   const frame = $('crop-frame');
-  const fourByThree = p.width * 3 === p.height * 4 || (p.width === 640 && p.height === 350);
-  frame.style.display = !$('fit-pad').checked && !fourByThree ? 'block' : 'none';
+  const cropped = state.maker._xmas_maker_cropped(p.width, p.height, $('fit-pad').checked ? 1 : 0);
+  frame.style.display = cropped ? 'block' : 'none';
   const [left, top, width, height] = cropFrame(p.width, p.height, state.crop.x, state.crop.y);
   const scale = $('photo-view').width / p.width;
   Object.assign(frame.style, {left: left * scale + 'px', top: top * scale + 'px',
