@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "app/title_screen.h"
+#include "arithmetic/numbers.h"
 #include "capture/video_options.h"
 #include "common/errors.h"
-#include "arithmetic/numbers.h"
 #include "io/output_names.h"
 
 namespace xmas {
