@@ -968,23 +968,26 @@ class StalledPicture(Phone):
         address = "http://127.0.0.1:%d/stalled.ddr" % self.stalled.getsockname()[1]
         self.navigate("?picture=" + address)
         b.tap(self.width / 2, self.height / 2)
+        # The title does not wait for the picture: it is there, waiting with the card's own line.
+        b.wait_for("document.body.dataset.state === 'card'")
         started = time.monotonic()
-        b.wait_for("!document.getElementById('retry').hidden", timeout=quiet + 10)
-        self.assertGreaterEqual(time.monotonic() - started, quiet - 1)
+        b.wait_for("!document.getElementById('problem').hidden", timeout=quiet + 10)
+        self.assertGreaterEqual(time.monotonic() - started, quiet - 2)
         en = words("en")
-        self.assertEqual(b.evaluate("document.getElementById('status').textContent"),
+        self.assertEqual(b.evaluate("document.getElementById('problem-text').textContent"),
                          en["failed_picture"] + " " + en["failed_late"])
-        self.assertEqual(b.evaluate("document.body.dataset.state"), "opening")
+        self.assertEqual(b.evaluate("[document.body.dataset.state, Module.xmas.stats.pass,"
+                                    " Module.xmas.report]"), ["card", 0, None],
+                         "the card waits on its title, with no report")
         self.assertEqual(b.evaluate(COVERED), [])
         asked = len(self.accepted)
         b.tap(*b.element_centre("retry"))
-        b.wait_for("document.getElementById('retry').hidden")
-        b.wait_for("document.getElementById('status').textContent.includes('%')")
-        self.assertEqual(b.evaluate("document.body.dataset.state"), "opening")
+        b.wait_for("document.getElementById('problem').hidden")
         deadline = time.monotonic() + 10
         while len(self.accepted) <= asked and time.monotonic() < deadline:
             time.sleep(0.05)
         self.assertGreater(len(self.accepted), asked, "asked again")
+        self.assertEqual(b.evaluate("Module.xmas.trace.length"), 0, "the tap reached no card")
 
     test_a_tap_while_loading_gives_carols_and_taps_reach_the_menu = None
     test_a_tap_far_from_the_buttons_chooses_nothing = None

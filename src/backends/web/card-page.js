@@ -81,10 +81,9 @@
     page.shownPercent = percent;
     $('progress-bar').style.width = percent + '%';
     $('progress').setAttribute('aria-valuenow', percent);
-    if (page.failed) return;  // what did not arrive stays said until it is asked for again
-    if (test.ready) {
-      document.body.dataset.ready = '';
-      $('status').textContent = '';
+    if (test.ready || page.failed) {
+      if (test.ready) document.body.dataset.ready = '';
+      $('status').textContent = '';  // what did not arrive is said on its own
     } else {
       var kind = test.state === 'opening' ? 'opening' : 'loading';
       $('status').textContent = say(kind, {percent: percent});
@@ -470,27 +469,31 @@
   }
 
   // What did not arrive, said in the page's words with a button that asks for it again; the
-  // page stays where it was (opening, or the start screen) meanwhile.
+  // page stays where it was meanwhile (the start screen, or the card's title waiting for its
+  // picture).
   var failedWhat = {code: 'failed_code', picture: 'failed_picture'};
   function showFailure(name, error, again) {
     console.warn('xmascard: ' + name + ': ' + error.message);
     var why = {late: 'failed_late', refused: 'failed_refused'}[error.kind] || 'failed_network';
     page.failed = true;
     var text = say(failedWhat[name]) + ' ' + say(why);
-    $('status').textContent = text;
+    $('problem-text').textContent = text;
+    $('problem').hidden = false;
+    showProgress();
     announce(text);
-    var retry = $('retry');
-    retry.hidden = false;
-    retry.onclick = null;
     page.retry = function() {
       page.failed = false;
       page.retry = null;
-      retry.hidden = true;
+      $('problem').hidden = true;
       showProgress();
       again();
     };
   }
   $('retry').addEventListener('click', function() { if (page.retry) page.retry(); });
+  // Its taps and keys are its own: they neither open the card nor reach it.
+  ['mousedown', 'mouseup', 'click', 'keydown', 'touchstart', 'touchend'].forEach(function(type) {
+    $('problem').addEventListener(type, function(event) { event.stopPropagation(); });
+  });
 
   // The card's code: fetched here (the head's preload has it on its way) so that the start
   // screen can show how far it has come, and fetched again as often as asked.
@@ -508,7 +511,10 @@
   function loadFailed(error) {
     console.warn('xmascard: ' + error);
     page.failed = true;
-    $('status').textContent = say('load_failed');
+    $('problem-text').textContent = say('load_failed');
+    $('problem').hidden = false;
+    $('retry').hidden = true;  // a reload is all that helps
+    showProgress();
     announce(say('load_failed'));
   }
 
