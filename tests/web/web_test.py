@@ -923,6 +923,16 @@ class SlowLink(Phone):
         b = self.browser
         b.throttle(50 * 1000, latency_ms=400)
         b.send("Network.setCacheDisabled", cacheDisabled=True)
+        # What the live regions say, each change of their words once.
+        b.send("Page.addScriptToEvaluateOnNewDocument", source="""
+            window.spoken = [];
+            new MutationObserver(changes => {
+                for (const c of changes) {
+                    const node = c.target.nodeType === 1 ? c.target : c.target.parentElement;
+                    const live = node && node.closest('[aria-live]');
+                    if (live && live.textContent.trim()) window.spoken.push(live.textContent);
+                }
+            }).observe(document, {subtree: true, childList: true, characterData: true});""")
         b.send("Page.navigate", url=self.site.url + "?fps=30")
         # As soon as the page's first bytes are there: before its scripts have come.
         b.wait_for("!!window.xmasEarly", interval=0.005)
@@ -930,6 +940,9 @@ class SlowLink(Phone):
         b.tap(self.width / 2, self.height / 2)
         self.assertTrue(b.evaluate("window.xmasEarly.opened"))
         b.wait_for("document.body.dataset.state === 'card'", timeout=30)
+        spoken = b.evaluate("window.spoken")
+        self.assertTrue(spoken, "the load is told")
+        self.assertLessEqual(len(spoken), 5, spoken)
         self.assertEqual(b.evaluate("Module.xmas.audioContext.state"), "running")
         record(b)
         b.wait_for("window.onset !== null", timeout=15)
