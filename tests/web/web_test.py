@@ -937,7 +937,12 @@ class SlowLink(Phone):
                     const live = node && node.closest('[aria-live]');
                     if (live && live.textContent.trim()) window.spoken.push(live.textContent);
                 }
-            }).observe(document, {subtree: true, childList: true, characterData: true});""")
+            }).observe(document, {subtree: true, childList: true, characterData: true});
+            window.progress = [];
+            new MutationObserver(() => window.progress.push(Number(
+                document.getElementById('progress').getAttribute('aria-valuenow'))))
+                .observe(document, {subtree: true, attributes: true,
+                                    attributeFilter: ['aria-valuenow']});""")
         b.send("Page.navigate", url=self.site.url + "?fps=30")
         # As soon as the page's first bytes are there: before its scripts have come.
         b.wait_for("!!window.xmasEarly", interval=0.005)
@@ -948,6 +953,9 @@ class SlowLink(Phone):
         spoken = b.evaluate("window.spoken")
         self.assertTrue(spoken, "the load is told")
         self.assertLessEqual(len(spoken), 5, spoken)
+        progress = b.evaluate("window.progress")
+        self.assertGreater(len(set(progress)), 3, "the progress is shown as it comes")
+        self.assertEqual(progress, sorted(progress), "the progress never goes back")
         self.assertEqual(b.evaluate("Module.xmas.audioContext.state"), "running")
         record(b)
         b.wait_for("window.onset !== null", timeout=15)
