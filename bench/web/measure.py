@@ -6,7 +6,9 @@ with the floor page (floor.html: a 640x350 image changed by 800 pixels, put 30 t
 onto a canvas the browser stretches), measured just before and just after the card, and again
 after the card has ended.
 
-Usage: measure.py SITE_DIR NATIVE_XMASCARD   (prints the figures; exit 1 if a target is missed)
+Usage: measure.py [SITE_DIR NATIVE_XMASCARD]   (prints the figures; exit 1 if a target is missed)
+         without them, the site of WEB_BUILD_DIR (default build-web/) and the card of BUILD_DIR
+         (default build/), as scripts/build-web.sh and scripts/setup.sh make them
        measure.py --slow-link [--runs N] SITE_DIR [OTHER_SITE_DIR ...]
          only the load on a phone over 400 kbps with 400 ms for each request, served with gzip:
          a tap 0.3 s after the navigation (or as soon as the page is there, if later), and the
@@ -313,21 +315,25 @@ def slow_link(sites, runs):
 
 def main():
     global SITE, NATIVE
-    if sys.argv[1] == "--slow-link":
+    if len(sys.argv) > 1 and sys.argv[1] == "--slow-link":
         args = sys.argv[2:]
         runs = 1
         if args[0] == "--runs":
             runs, args = int(args[1]), args[2:]
         slow_link(args, runs)
         return 0
-    if sys.argv[1] == "--full-hd":
+    if len(sys.argv) > 1 and sys.argv[1] == "--full-hd":
         args = sys.argv[2:]
         runs = 1
         if args[0] == "--runs":
             runs, args = int(args[1]), args[2:]
         full_hd_turns(args, runs)
         return 1 if misses else 0
-    SITE, NATIVE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    if len(sys.argv) > 2:
+        SITE, NATIVE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    else:
+        SITE = os.path.abspath(os.path.join(os.environ.get("WEB_BUILD_DIR", "build-web"), "site"))
+        NATIVE = os.path.abspath(os.path.join(os.environ.get("BUILD_DIR", "build"), "xmascard"))
     print("The site, %s:" % SITE)
     site_size()
     web = page_run()
