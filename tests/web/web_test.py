@@ -1019,6 +1019,21 @@ class StalledPicture(Phone):
     test_a_tap_far_from_the_buttons_chooses_nothing = None
 
 
+class RefusedPicture(PageTest):
+    def test_a_server_that_refuses_this_page_is_told_apart(self):
+        # Another origin that sends no CORS headers: fetch cannot read it, an opaque request can.
+        other = cdp.Site(self.served)
+        try:
+            self.open_card("?picture=" + other.url + "xmas.ddr")
+            b = self.browser
+            b.wait_for("!document.getElementById('problem').hidden")
+            en = words("en")
+            self.assertEqual(b.evaluate("document.getElementById('problem-text').textContent"),
+                             en["failed_picture"] + " " + en["failed_refused"])
+        finally:
+            other.close()
+
+
 class LandscapePhone(Phone):
     width, height = 844, 390
 
