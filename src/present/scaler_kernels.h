@@ -135,15 +135,17 @@ bool available();
 [[gnu::target("ssse3")]] inline __m128i mix4(__m128i pa, __m128i pb, __m128i mixes,
                                              const uint32_t* a, const uint32_t* b, int pixels,
                                              uint32_t weight) {
-  const __m128i three = _mm_set1_epi8(3);
-  const __m128i levels = _mm_set1_epi32(static_cast<int>(0xFFAA5500u));
-  const __m128i la = _mm_and_si128(_mm_srli_epi16(pa, 6), three);
-  const __m128i lb = _mm_and_si128(_mm_srli_epi16(pb, 6), three);
-  const __m128i exact = _mm_and_si128(_mm_cmpeq_epi8(_mm_shuffle_epi8(levels, la), pa),
-                                      _mm_cmpeq_epi8(_mm_shuffle_epi8(levels, lb), pb));
+  // a's level times four and b's, each a byte, from the top two bits of each channel.
+  const __m128i la4 = _mm_and_si128(_mm_srli_epi16(pa, 4), _mm_set1_epi8(0x0C));
+  const __m128i lb = _mm_and_si128(_mm_srli_epi16(pb, 6), _mm_set1_epi8(3));
+  // The channel each names: a's levels at every fourth entry, b's at the first four.
+  const __m128i levels = _mm_setr_epi32(0, 0x55, 0xAA, 0xFF);
+  const __m128i levelsB = _mm_set1_epi32(static_cast<int>(0xFFAA5500u));
+  const __m128i exact = _mm_and_si128(_mm_cmpeq_epi8(_mm_shuffle_epi8(levels, la4), pa),
+                                      _mm_cmpeq_epi8(_mm_shuffle_epi8(levelsB, lb), pb));
   if (_mm_movemask_epi8(exact) != 0xFFFF) [[unlikely]]
     return mixOthers(a, b, pixels, weight);
-  const __m128i mixed = _mm_shuffle_epi8(mixes, _mm_or_si128(_mm_slli_epi16(la, 2), lb));
+  const __m128i mixed = _mm_shuffle_epi8(mixes, _mm_or_si128(la4, lb));
   return _mm_or_si128(mixed, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
 }
 
