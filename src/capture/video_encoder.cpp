@@ -197,7 +197,12 @@ struct VideoEncoder::Impl {
     if (opened < 0)
       throw OutputError("cannot write " + settings.path.string() + ": " + avError(opened));
     AVDictionary* options = nullptr;
+    // The index before the pictures, so that a player streaming the file can seek at once:
+    // both muxers move it there when the file is complete, reading the file back by its name.
+    // A pipe cannot be read back: an MP4 cannot be written to one, and a WebM gets no index
+    // (nor length) at all, playing from its start.
     if (mp4) av_dict_set(&options, "movflags", "+faststart", 0);
+    if (!mp4) av_dict_set(&options, "cues_to_front", "1", 0);
     const int header = avformat_write_header(format, &options);
     av_dict_free(&options);
     check(header, "writing the header");
