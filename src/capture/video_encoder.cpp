@@ -233,7 +233,7 @@ struct VideoEncoder::Impl {
       // quality level, for a little more time (5 or 7 made no difference). The good mode, with
       // its hidden reference frames, makes files a third smaller again and loses nothing
       // between keyframes, but takes three times the processor time and five to eight times
-      // the MP4's time. The levels give files about 1.15 times the MP4's of each quality, a
+      // the MP4's time. The levels give files about 1.1 times the MP4's of each quality, a
       // little softer than x264's: 5 % further from the page at a keyframe, 13 % between.
       constexpr std::array<const char*, 3> CRF = {"47", "43", "38"};
       av_dict_set(options, "deadline", "realtime", 0);
