@@ -16,7 +16,7 @@
 namespace {
 
 // The tick runs only when the benchmark calls it; everything else does nothing.
-class QuietPlatform : public xmas::testing::NullPlatform {
+class QuietPlatform : public xmas::test_support::NullPlatform {
  public:
   void setToneDivisor(uint16_t d) override { benchmark::DoNotOptimize(d); }
 };

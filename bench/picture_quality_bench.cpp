@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "dither/quantise.h"
+#include "dither/resample.h"
 #include "io/png_file.h"
-#include "photo_reader.h"
-#include "picture_page.h"
-#include "picture_quantise.h"
-#include "picture_resample.h"
+#include "photo/photo_reader.h"
+#include "picture/index_page.h"
 #include "support/colour_difference.h"
 
 namespace {

@@ -17,15 +17,15 @@
 #include "app/card.h"
 #include "app/startup.h"
 #include "backends/headless/headless_platform.h"
-#include "capture/video_encoder.h"
+#include "capture/video/video_encoder.h"
 #include "common/errors.h"
 #include "display/surface.h"
+#include "dither/quantise.h"
+#include "dither/resample.h"
 #include "io/png_file.h"
 #include "music/music_queue.h"
-#include "photo_reader.h"
-#include "picture_quantise.h"
-#include "picture_resample.h"
-#include "picture_writer.h"
+#include "photo/photo_reader.h"
+#include "picture/picture_writer.h"
 #include "support/video_frames.h"
 
 namespace {
@@ -44,7 +44,6 @@ double runCardMinute(const std::string& video, xmas::VideoSettings settings = {}
   std::unique_ptr<xmas::VideoEncoder> encoder;
   if (!video.empty()) {
     settings.path = video;
-    settings.lengthMilliseconds = static_cast<int64_t>(CARD_SECONDS * 1000);
     encoder = std::make_unique<xmas::VideoEncoder>(settings);
     xmas::VideoEncoder* e = encoder.get();
     headless.video.path = video;
@@ -64,7 +63,7 @@ double runCardMinute(const std::string& video, xmas::VideoSettings settings = {}
   }
   card.playEvent.ending = true;
   xmas::stopPlayer(card.musicQueue);
-  platform->endProgram(0);
+  platform->finishRun(0);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

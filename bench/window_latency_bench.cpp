@@ -63,7 +63,7 @@ void BM_WakeToPresent(benchmark::State& state) {
     waker.join();
     state.SetIterationTime(std::chrono::duration<double>(Clock::duration(shown - sentAt)).count());
   }
-  w.platform->endProgram(0);
+  w.platform->finishRun(0);
 }
 BENCHMARK(BM_WakeToPresent)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
@@ -80,7 +80,7 @@ void BM_BaselinePresentAwake(benchmark::State& state) {
     w.platform->pumpEvents();
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
   }
-  w.platform->endProgram(0);
+  w.platform->finishRun(0);
 }
 BENCHMARK(BM_BaselinePresentAwake)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 

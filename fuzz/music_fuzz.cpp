@@ -19,7 +19,7 @@ namespace {
 constexpr int TICKS_PER_IDLE = 64;
 constexpr int64_t IDLE_LIMIT = 2'000'000;  // far beyond the longest wait for room
 
-class TickingPlatform : public xmas::testing::NullPlatform {
+class TickingPlatform : public xmas::test_support::NullPlatform {
  public:
   void idle() override {
     if (++idles_ > IDLE_LIMIT || holds_ != 0) __builtin_trap();

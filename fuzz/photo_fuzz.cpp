@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "photo_reader.h"
+#include "photo/photo_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {

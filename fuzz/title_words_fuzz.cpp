@@ -12,8 +12,8 @@
 
 #include "app/card.h"
 #include "app/title_screen.h"
-#include "common/composition.h"
-#include "common/utf8.h"
+#include "text/composition.h"
+#include "text/utf8.h"
 #include "vectext/glyph_table.h"
 
 namespace {
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (line == xmas::TitleLine::Greeting ? options.greeting : options.from) = bytes;
     try {
       xmas::checkTitleLines(options);
-    } catch (const std::invalid_argument&) {
+    } catch (const xmas::UsageError&) {
       // a usage error, as it should be
     }
   }

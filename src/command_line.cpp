@@ -1,14 +1,13 @@
 #include "command_line.h"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <stdexcept>
 #include <vector>
 
 #include "app/title_screen.h"
+#include "arithmetic/numbers.h"
 #include "capture/video_options.h"
+#include "common/errors.h"
 #include "io/output_names.h"
 
 namespace xmas {
@@ -25,18 +24,18 @@ The picture is xmas.ddr, looked for in the current folder, then beside the progr
 ../share/xmascard/ from the program's real location, then in )" XMAS_DATA_DIR R"(.
 
 Exit status: 0 at a normal end (EXIT PROGRAM, window closed, --until reached);
-2 for a usage error or an output that cannot be written; 69 when this machine lacks what the
-run needs (a video encoder, a window); 130 or 143 after SIGINT or SIGTERM; otherwise the number of the
-card's fatal error (53 when the picture file is missing).)";
+2 for a usage error or an output that cannot be written; 66 when the input script
+cannot be read; 69 when this machine lacks what the run needs (a video encoder it has or
+can open, a window); 130 or 143 after SIGINT or SIGTERM; otherwise the number of the card's
+fatal error (53 when the picture file is missing).)";
 
 // Card seconds as the headless card takes them, said as a range when out of it.
 const CLI::Validator CARD_SECONDS(
     [](std::string& text) -> std::string {
-      char* end = nullptr;
-      const double seconds = std::strtod(text.c_str(), &end);
-      if (text.empty() || *end != '\0') return "wants seconds of card time, not " + text;
+      const std::optional<double> seconds = readNumber(text);
+      if (!seconds) return "wants seconds of card time, not " + text;
       try {
-        checkUntil(seconds);
+        checkUntil(*seconds);
       } catch (const UsageError& e) {
         return e.what();
       }
@@ -62,10 +61,15 @@ TimeOfDay parseClock(const std::string& text) {
   return time;
 }
 
-int usageError(std::string message) {
-  std::replace(message.begin(), message.end(), '\n', ' ');
-  std::fprintf(stderr, "xmascard: %s. Run with --help for the options.\n", message.c_str());
-  return 2;
+// A wrong option: its line points to --help.
+[[noreturn]] void wrongOption(const std::string& message) {
+  throw UsageError(message, HostError::Help::Pointed);
+}
+
+// A card's number as the page's address reads it too: the same reading, the same range.
+double readCardNumber(const NumberOption& number, const std::string& text) {
+  if (const std::optional<double> value = number.read(text)) return *value;
+  wrongOption("--" + number.wants() + ", not \"" + text + "\"");
 }
 
 // The headless card's options: without --headless nothing would honour them.
@@ -82,18 +86,17 @@ void checkCombinations(const CommandLine& line, const HeadlessOnly& headlessOnly
                        const CLI::App& app) {
   if (!line.headlessMode) {
     for (const CLI::Option* option : headlessOnly.options)
-      if (option->count() > 0)
-        throw std::invalid_argument(option->get_name() + " works only with --headless");
+      if (option->count() > 0) wrongOption(option->get_name() + " works only with --headless");
   }
   for (const char* name : {"--video-size", "--video-fps", "--video-quality"})
     if (app.count(name) > 0 && app.count("--video") == 0)
-      throw std::invalid_argument(std::string(name) + " works only with --video");
+      wrongOption(std::string(name) + " works only with --video");
   for (const char* name :
        {"--picture", "--input", "--wav", "--tone-log", "--trace", "--text-dump", "--video"})
     if (app.count(name) > 0 && app.get_option(name)->as<std::string>().empty())
-      throw std::invalid_argument(std::string(name) + " wants a file name");
+      wrongOption(std::string(name) + " wants a file name");
   if (!line.videoPath.empty() && line.headless.until <= 0)
-    throw std::invalid_argument("--video needs --until above 0: a video has at least a frame");
+    wrongOption("--video needs --until above 0: a video has at least a frame");
 }
 
 }  // namespace
@@ -127,10 +130,11 @@ std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line) {
 
   // The help shows each value as a word of its own ("N", "FILE"), never the parser's types.
   app.add_flag("--fullscreen", window.fullscreen, "start full screen");
-  app.add_option("--fps", card.passesPerSecond,
-                 "snow passes per second (default 30; 0 = as fast as the machine goes)")
-      ->option_text("N")
-      ->check(CLI::Range(0, CardOptions::MAX_PASSES_PER_SECOND).description(""));
+  std::string passesPerSecond;
+  CLI::Option* passesOption =
+      app.add_option("--fps", passesPerSecond,
+                     "snow passes per second (default 30; 0 = as fast as the machine goes)")
+          ->option_text("N");
   app.add_flag("--mute", window.mute, "no sound; the music still runs");
   app.add_option("--picture", line.picture, "another picture file than xmas.ddr")
       ->option_text("FILE");
@@ -139,13 +143,12 @@ std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line) {
       ->option_text("TEXT");
   app.add_option("--from", card.from, "the title's second line (default \"From Velmontra Labs!\")")
       ->option_text("TEXT");
-  double titleSeconds = 0;
+  std::string titleSeconds;
   CLI::Option* titleSecondsOption =
       app.add_option("--title-seconds", titleSeconds,
                      "how long the title stays at least, 0..60 (default 5 with --greeting or "
                      "--from, else the card's own timing)")
-          ->option_text("S")
-          ->check(CLI::Range(0.0, 60.0).description(""));
+          ->option_text("S");
   app.add_option("--trace", headless.tracePath,
                  "one line per card event with its time: pass, menu, choice, phrase")
       ->option_text("FILE");
@@ -158,8 +161,7 @@ std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line) {
           ->check(CARD_SECONDS));
   only.add(app.add_option("--input", headless.inputScript,
                           "the scripted input: a line an event, TIME ACTION ARGS")
-               ->option_text("FILE")
-               ->check(CLI::ExistingFile.description("")));
+               ->option_text("FILE"));
   only.add(app.add_option("--shot", shots,
                           "save the shown page as a PNG; WHEN is seconds (2.5) or pass:N; "
                           "repeatable")
@@ -196,37 +198,39 @@ std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
-    return usageError(e.what());
+    wrongOption(e.what());
   }
   // A build without a part refuses what only that part can do, naming the build option.
   if (!XMAS_HAS_WINDOW && !line.headlessMode)
-    return usageError("this build has no window (XMAS_WINDOW=OFF): run it with --headless");
+    wrongOption("this build has no window (XMAS_WINDOW=OFF): run it with --headless");
   if (!XMAS_HAS_VIDEO && !line.videoPath.empty())
-    return usageError("--video needs a build with XMAS_VIDEO=ON (libav*); this one has none");
+    wrongOption("--video needs a build with XMAS_VIDEO=ON (libav*); this one has none");
   try {
+    if (passesOption->count() > 0)
+      card.passesPerSecond = static_cast<int>(readCardNumber(PASSES_PER_SECOND, passesPerSecond));
+    if (titleSecondsOption->count() > 0)
+      card.titleSeconds = static_cast<float>(readCardNumber(TITLE_SECONDS, titleSeconds));
     checkCombinations(line, only, app);
     for (const std::string& shot : shots) headless.shots.push_back(parseShotSpec(shot));
     if (!clock.empty()) headless.clock = parseClock(clock);
     checkTitleLines(card);
-    if (titleSecondsOption->count() > 0) card.titleSeconds = static_cast<float>(titleSeconds);
     if (!line.videoPath.empty()) {
       checkVideoName(line.videoPath);
       parseVideoSize(videoSize, line.videoWidth, line.videoHeight);
       line.videoQuality = parseVideoQuality(videoQuality);
-      if (card.passesPerSecond < 1) throw UsageError("--video needs --fps from 1");
+      if (card.passesPerSecond < 1) wrongOption("--video needs --fps from 1");
     }
     checkDistinctOutputs(outputsOf(line));
-  } catch (const std::exception& e) {
-    return usageError(e.what());
+  } catch (const UsageError& e) {
+    if (e.pointsToHelp()) throw;
+    wrongOption(e.what());
   }
   // Headless, muting silences what the run records: the WAV and the video's sound.
   headless.mute = window.mute;
   // Every output's folder is there to write in now, not only when its turn comes.
   for (const NamedOutput& output : outputsOf(line)) {
-    if (const std::string why = outputFolderProblem(output.path); !why.empty()) {
-      std::fprintf(stderr, "xmascard: cannot write %s: %s\n", output.path.c_str(), why.c_str());
-      return 2;
-    }
+    if (const std::string why = outputFolderProblem(output.path); !why.empty())
+      throw OutputError("cannot write " + output.path + ": " + why);
   }
   return std::nullopt;
 }

@@ -28,9 +28,9 @@ struct CommandLine {
 
 // Reads argv into `line` and checks it whole, before anything is opened: an option the card
 // that runs would not honour, two outputs naming one file, an output folder that is not there.
-// Returns the status to end with at once: 0 after --help or --version (printed on stdout), 2
-// after a usage error or an output that cannot be written (one line on stderr). nullopt: run
-// the card.
+// Returns the status to end with at once, 0, after --help or --version (printed on stdout);
+// nullopt: run the card. Throws UsageError pointing to --help for a wrong option, OutputError
+// for an output that cannot be written.
 std::optional<int> parseCommandLine(int argc, char** argv, CommandLine& line);
 
 // The files the run will write, each with the option that names it.

@@ -22,16 +22,12 @@ namespace {
 constexpr const char* DEFAULT_PICTURE = "xmas.ddr";
 constexpr const char* FETCHED_PICTURE = "/xmas.ddr";
 
-// fps as on the command line, 0..1000; anything else keeps the default.
-int passesPerSecond(const std::string& text, int fallback) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || value < 0 ||
-      value > xmas::CardOptions::MAX_PASSES_PER_SECOND) {
-    if (!text.empty())
-      std::fprintf(stderr, "xmascard: fps wants 0..1000, not \"%s\"\n", text.c_str());
-    return fallback;
-  }
+// A number of the address read as the command line reads it, in the same range; anything else
+// keeps the default, said on the console.
+std::optional<double> cardNumber(const xmas::NumberOption& number, const std::string& text) {
+  const std::optional<double> value = number.read(text);
+  if (!value && !text.empty())
+    std::fprintf(stderr, "xmascard: %s, not \"%s\"\n", number.wants().c_str(), text.c_str());
   return value;
 }
 
@@ -45,28 +41,18 @@ void drawableTitleLines(xmas::CardOptions& options) {
   for (const std::string& note : notes) std::fprintf(stderr, "xmascard: %s\n", note.c_str());
 }
 
-// title-seconds as on the command line, 0..60; anything else keeps the default.
-std::optional<float> titleSeconds(const std::string& text) {
-  char* end = nullptr;
-  const float value = std::strtof(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || !(value >= 0 && value <= 60)) {
-    if (!text.empty())
-      std::fprintf(stderr, "xmascard: title-seconds wants 0..60, not \"%s\"\n", text.c_str());
-    return std::nullopt;
-  }
-  return value;
-}
-
 }  // namespace
 
 int main() {
   namespace web = xmas::web;
   xmas::CardOptions options;
-  options.passesPerSecond = passesPerSecond(web::option("fps"), options.passesPerSecond);
+  if (const auto fps = cardNumber(xmas::PASSES_PER_SECOND, web::option("fps")))
+    options.passesPerSecond = static_cast<int>(*fps);
   options.greeting = web::option("greeting");
   options.from = web::option("from");
   drawableTitleLines(options);
-  options.titleSeconds = titleSeconds(web::option("title-seconds"));
+  if (const auto seconds = cardNumber(xmas::TITLE_SECONDS, web::option("title-seconds")))
+    options.titleSeconds = static_cast<float>(*seconds);
   xmas::WebOptions platformOptions;
   platformOptions.mute = web::hasOption("mute") && web::option("mute") != "0";
 

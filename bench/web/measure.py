@@ -14,6 +14,7 @@ Usage: measure.py SITE_DIR NATIVE_XMASCARD   (prints the figures; exit 1 if a ta
 """
 
 import gzip
+import json
 import os
 import shutil
 import subprocess
@@ -26,7 +27,11 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import cdp  # noqa: E402
 
 SITE = NATIVE = None
-SNOW_PASS, MENU_OPENED, MENU_CHOICE = 0, 1, 2
+# The card's events by the numbers the page shares with the card's code.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "backends",
+                       "web", "shared_constants.json"), encoding="utf-8") as f:
+    EVENTS = json.load(f)["cardEvents"]
+SNOW_PASS, MENU_OPENED, MENU_CHOICE = (EVENTS[k] for k in ("snowPass", "menuOpened", "menuChoice"))
 misses = []
 
 

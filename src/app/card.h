@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "display/surface.h"
 #include "music/carol_sequence.h"
@@ -31,10 +32,28 @@ struct RandomSequence {
   uint32_t seed = 0x50000;
 };
 
+// A number the card can be given, by an option or the page's address, and its range: the same
+// for both.
+struct NumberOption {
+  const char* name;  // without the dashes: "fps"
+  double least;
+  double most;
+  bool whole;
+  // The value all of `text` says, when it is a number in range; nullopt otherwise.
+  std::optional<double> read(std::string_view text) const;
+  // "fps wants a whole number from 0 to 1000", for a value refused.
+  std::string wants() const;
+};
+
+// Snow passes per second; 0 is as fast as the machine goes.
+constexpr NumberOption PASSES_PER_SECOND{"fps", 0, 1000, true};
+// The least time the title stays, in seconds.
+constexpr NumberOption TITLE_SECONDS{"title-seconds", 0, 60, false};
+
 struct CardOptions {
   std::string picturePath = "xmas.ddr";
   int passesPerSecond = 30;  // 0: unpaced, up to MAX_PASSES_PER_SECOND
-  static constexpr int MAX_PASSES_PER_SECOND = 1000;
+  static constexpr int MAX_PASSES_PER_SECOND = static_cast<int>(PASSES_PER_SECOND.most);
   std::string greeting;  // the title's first line in UTF-8; empty for "Merry Christmas"
   // The title's second line in UTF-8; empty for "From Velmontra Labs!", or for no second line
   // when there is a greeting.

@@ -1,6 +1,6 @@
 #include "app/input.h"
 
-#include "common/wrap16.h"
+#include "arithmetic/wrap16.h"
 
 namespace xmas {
 

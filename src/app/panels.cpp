@@ -21,16 +21,20 @@ constexpr uint16_t DOTTED = 0xAAAA;
 }  // namespace
 
 void drawPanel(Card& card, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-  Surface& s = card.surface;
+  drawPanel(card.surface, x1, y1, x2, y2, [&card] { cardStep(card); });
+}
+
+void drawPanel(Surface& s, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+               const std::function<void()>& step) {
   // Each pair of dotted rows starts one pixel apart, so the dots interleave into a checkerboard.
   for (int32_t i = y1 + 10; i <= y2 + 9; i += 2) {
     const auto row = static_cast<int16_t>(i);
-    cardStep(card);
+    step();
     drawLine(s, x1 + 10, row, x2 + 10, row, BLACK, DOTTED);
-    cardStep(card);
+    step();
     drawLine(s, x1 + 11, row + 1, x2 + 9, row + 1, BLACK, DOTTED);
   }
-  cardStep(card);
+  step();
   fillBox(s, x1, y1, x2, y2, LIGHT_GREY);
   struct Bevel {
     int32_t xa, ya, xb, yb;
@@ -47,7 +51,7 @@ void drawPanel(Card& card, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
       {x2, y2, x2, y1, DARK_GREY},
   };
   for (const Bevel& b : bevels) {
-    cardStep(card);
+    step();
     drawLine(s, static_cast<int16_t>(b.xa), static_cast<int16_t>(b.ya), static_cast<int16_t>(b.xb),
              static_cast<int16_t>(b.yb), b.colour, SOLID);
   }

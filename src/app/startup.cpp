@@ -6,8 +6,8 @@
 #include "app/input.h"
 #include "app/snow.h"
 #include "app/title_screen.h"
+#include "arithmetic/numbers.h"
 #include "common/errors.h"
-#include "common/numbers.h"
 #include "picture/picture_loader.h"
 
 namespace xmas {
@@ -84,7 +84,7 @@ int runCardToEnd(Platform& platform, const CardOptions& options) {
   }
   card.playEvent.ending = true;
   stopPlayer(card.musicQueue);
-  platform.endProgram(status);
+  platform.finishRun(status);
   return status;
 }
 

@@ -30,7 +30,7 @@ std::string buildMouseCode();
 [[noreturn]] void runCard(Card& card);
 
 // The card on a platform from its start to its end, a fatal error's report included, then the
-// platform's endProgram; the exit status.
+// platform's finishRun; the exit status.
 int runCardToEnd(Platform& platform, const CardOptions& options);
 
 }  // namespace xmas

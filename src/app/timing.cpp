@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/numbers.h"
+#include "arithmetic/numbers.h"
 
 namespace xmas {
 

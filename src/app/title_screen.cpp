@@ -1,6 +1,7 @@
 #include "app/title_screen.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -11,10 +12,11 @@
 #include "app/panels.h"
 #include "app/startup.h"
 #include "app/timing.h"
-#include "common/composition.h"
-#include "common/utf8.h"
+#include "common/errors.h"
 #include "display/primitives.h"
 #include "picture/picture_loader.h"
+#include "text/composition.h"
+#include "text/utf8.h"
 #include "vectext/glyph_ink.h"
 #include "vectext/glyph_table.h"
 #include "vectext/text_renderer.h"
@@ -182,22 +184,20 @@ std::string_view optionOf(TitleLine line) {
   return line == TitleLine::Greeting ? "--greeting" : "--from";
 }
 
-// Throws std::invalid_argument naming the option when the text cannot be drawn.
+// Throws UsageError naming the option when the text cannot be drawn.
 LinePlacement placeLine(TitleLine line, std::string_view text) {
   const std::string option(optionOf(line));
   const auto decoded = decodeUtf8(text);
-  if (!decoded) throw std::invalid_argument(option + ": the words are not valid UTF-8");
+  if (!decoded) throw UsageError(option + ": the words are not valid UTF-8");
   const std::u32string words = titleWords(text);
   if (const std::u32string missing = missingCharacters(words); !missing.empty()) {
-    throw std::invalid_argument(option + ": the card's font has no " +
-                                characterName(missing.front()) +
-                                " (it draws Latin, Greek and Cyrillic letters)");
+    throw UsageError(option + ": the card's font has no " + characterName(missing.front()) +
+                     " (it draws Latin, Greek and Cyrillic letters)");
   }
   if (const auto p = placementOf(line, words)) return *p;
-  throw std::invalid_argument(option + ": \"" + std::string(text) +
-                              "\" is too long for the title (" + std::to_string(words.size()) +
-                              " characters; at most " + std::to_string(longestLine(line)) +
-                              " fit)");
+  throw UsageError(option + ": \"" + std::string(text) + "\" is too long for the title (" +
+                   std::to_string(words.size()) + " characters; at most " +
+                   std::to_string(longestLine(line)) + " fit)");
 }
 
 // The window stays alive through the load: its events are handled (expose and resize draw the
@@ -208,21 +208,24 @@ void pumpDuringLoad(void* context) {
   if (card.platform.closeRequested()) endProgram(card);
 }
 
-void drawLayers(Card& card, std::span<const TextLayer> layers) {
+// A step boundary of the card while it draws, or nothing for a page drawn off the card.
+using Step = std::function<void()>;
+
+void drawLayers(Surface& s, std::span<const TextLayer> layers, const Step& step) {
   for (const TextLayer& l : layers) {
-    cardStep(card);
-    drawText(card.surface, l.x, l.y, l.colour, l.size, l.text);
+    step();
+    drawText(s, l.x, l.y, l.colour, l.size, l.text);
   }
 }
 
 // The card's own words placed where the default line stands.
-void drawWordsLine(Card& card, TitleLine line, const std::string& text) {
+void drawWordsLine(Surface& s, TitleLine line, std::string_view text, const Step& step) {
   const LinePlacement p = placeLine(line, text);
   const std::u32string words = titleWords(text);
   for (const TextLayer& l : layersOf(line)) {
-    cardStep(card);
-    drawWords(card.surface, static_cast<int16_t>(l.x + p.dx), static_cast<int16_t>(l.y + p.dy),
-              l.colour, p.size, words);
+    step();
+    drawWords(s, static_cast<int16_t>(l.x + p.dx), static_cast<int16_t>(l.y + p.dy), l.colour,
+              p.size, words);
   }
 }
 
@@ -232,18 +235,42 @@ bool hasOwnWords(const CardOptions& options) {
 
 // The title's lines: the card's own, or the words it was given; a greeting given alone leaves
 // the second line empty.
-void drawTitleLines(Card& card) {
-  const CardOptions& o = card.options;
-  if (o.greeting.empty()) {
-    drawLayers(card, TITLE_LAYERS);
+void drawTitleLines(Surface& s, std::string_view greeting, std::string_view from,
+                    const Step& step) {
+  if (greeting.empty()) {
+    drawLayers(s, TITLE_LAYERS, step);
   } else {
-    drawWordsLine(card, TitleLine::Greeting, o.greeting);
+    drawWordsLine(s, TitleLine::Greeting, greeting, step);
   }
-  if (!o.from.empty()) {
-    drawWordsLine(card, TitleLine::From, o.from);
-  } else if (o.greeting.empty()) {
-    drawLayers(card, CREDIT_LAYERS);
+  if (!from.empty()) {
+    drawWordsLine(s, TitleLine::From, from, step);
+  } else if (greeting.empty()) {
+    drawLayers(s, CREDIT_LAYERS, step);
   }
+}
+
+// The striped page, the panel and the title's lines on page 0, shown.
+void drawTitle(Surface& s, std::string_view greeting, std::string_view from, const Step& step) {
+  step();
+  setCardScreen(s, 0, 0);
+  step();
+  clearScreen(s);
+  step();
+  setColors(s, 2, 0);
+  step();
+  fillBox(s, 0, 0, 640, 350, 4);  // the far corner lies one beyond the page and is clipped
+  for (int16_t i = 10; i <= 650; i = static_cast<int16_t>(i + 40)) {
+    step();
+    fillBox(s, static_cast<int16_t>(i - 20), 0, i, 350, 2);
+  }
+  drawPanel(s, PANEL_LEFT, PANEL_TOP, PANEL_RIGHT, PANEL_BOTTOM, step);
+  drawTitleLines(s, greeting, from, step);
+}
+
+// The waiting line erased with the panel's grey, and "Ready ..." in its place.
+void drawReady(Surface& s, const Step& step) {
+  fillBox(s, 165, 225, 475, 210, 7);
+  drawLayers(s, READY_LAYERS, step);
 }
 
 // A key or a pressed button ends the hold; the key is taken, so it opens no menu.
@@ -320,24 +347,22 @@ void checkTitleLines(const CardOptions& options) {
   if (!options.from.empty()) placeLine(TitleLine::From, options.from);
 }
 
+void drawTitlePage(Surface& surface, std::string_view greeting, std::string_view from) {
+  const Step none = [] {};
+  drawTitle(surface, greeting, from, none);
+  drawLayers(surface, WAITING_LAYERS, none);
+  // The card's way to page 1 for the picture and back, which sets the drawing colour as it goes.
+  setCardScreen(surface, 1, 0);
+  setCardScreen(surface, 0, 0);
+  drawReady(surface, none);
+}
+
 void showTitleScreen(Card& card) {
   Surface& s = card.surface;
-  cardStep(card);
-  setCardScreen(s, 0, 0);
-  cardStep(card);
-  clearScreen(s);
-  cardStep(card);
-  setColors(s, 2, 0);
-  cardStep(card);
-  fillBox(s, 0, 0, 640, 350, 4);  // the far corner lies one beyond the page and is clipped
-  for (int16_t i = 10; i <= 650; i = static_cast<int16_t>(i + 40)) {
-    cardStep(card);
-    fillBox(s, static_cast<int16_t>(i - 20), 0, i, 350, 2);
-  }
-  drawPanel(card, PANEL_LEFT, PANEL_TOP, PANEL_RIGHT, PANEL_BOTTOM);
-  drawTitleLines(card);
+  const Step step = [&card] { cardStep(card); };
+  drawTitle(s, card.options.greeting, card.options.from, step);
   const float wordsDrawnAt = secondsSinceMidnight(card.platform);
-  drawLayers(card, WAITING_LAYERS);
+  drawLayers(s, WAITING_LAYERS, step);
   cardPump(card);  // the title is on screen while the picture loads
   setCardScreen(s, 1, 0);
   cardStep(card);
@@ -345,8 +370,7 @@ void showTitleScreen(Card& card) {
   cardStep(card);
   setCardScreen(s, 0, 0);
   cardStep(card);
-  fillBox(s, 165, 225, 475, 210, 7);  // the waiting line erased with the panel's grey
-  drawLayers(card, READY_LAYERS);
+  drawReady(s, step);
   waitSeconds(card, 0.5f);
   if (const float hold = titleHoldSeconds(card.options); hold > 0)
     holdTitle(card, wordsDrawnAt, hold);

@@ -14,6 +14,12 @@ namespace xmas {
 // a key or a click ends that early), and the picture at once.
 void showTitleScreen(Card& card);
 
+// The title page as the card shows it once its picture has loaded ("Ready ..."), with these
+// words (empty as CardOptions::greeting and ::from are for the card's own), drawn on page 0 of
+// the surface and shown there, by a caller with no platform: a host's link preview of a card.
+// Words checkTitleLines refuses throw as it does; drawableTitleLine makes any words drawable.
+void drawTitlePage(Surface& surface, std::string_view greeting, std::string_view from);
+
 enum class TitleLine { Greeting, From };
 
 // How words fit a title line: what the card maker shows while they are typed.
@@ -45,7 +51,7 @@ float titleHoldSeconds(const CardOptions& options);
 
 // The card's own words for the title's two lines (CardOptions::greeting and ::from) each fit
 // the panel at size 2 at least, in well-formed UTF-8 and characters the vector font draws;
-// std::invalid_argument naming the option and the longest length that fits, or the character,
+// UsageError naming the option and the longest length that fits, or the character,
 // otherwise.
 void checkTitleLines(const CardOptions& options);
 

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/errors.h"
+
 namespace xmas {
 
 namespace {
@@ -26,7 +28,7 @@ bool isMp4Name(const std::filesystem::path& path) {
 
 void parseVideoSize(std::string_view text, int& width, int& height) {
   const auto bad = [&](const std::string& why) {
-    return std::invalid_argument("--video-size \"" + std::string(text) + "\": " + why);
+    return UsageError("--video-size \"" + std::string(text) + "\": " + why);
   };
   const size_t x = text.find('x');
   if (x == std::string_view::npos) throw bad("wants WxH, as 960x720");
@@ -50,14 +52,13 @@ VideoQuality parseVideoQuality(std::string_view text) {
   if (text == "small") return VideoQuality::Small;
   if (text == "standard") return VideoQuality::Standard;
   if (text == "high") return VideoQuality::High;
-  throw std::invalid_argument("--video-quality \"" + std::string(text) +
-                              "\": small, standard or high");
+  throw UsageError("--video-quality \"" + std::string(text) + "\": small, standard or high");
 }
 
 void checkVideoName(const std::filesystem::path& path) {
   if (!endsWith(path, ".mp4") && !endsWith(path, ".webm"))
-    throw std::invalid_argument("--video \"" + path.string() +
-                                "\": the name ends in .mp4 (H.264 + AAC) or .webm (VP9 + Opus)");
+    throw UsageError("--video \"" + path.string() +
+                     "\": the name ends in .mp4 (H.264 + AAC) or .webm (VP9 + Opus)");
 }
 
 }  // namespace xmas

@@ -17,11 +17,11 @@ constexpr int MOST_VIDEO_WIDTH = 3840, MOST_VIDEO_HEIGHT = 2160;  // either way 
 constexpr int MOST_VIDEO_FPS = 60;
 
 // "WxH": both even, each side 240..3840, at most 3840x2160 or 2160x3840, at least 320x240 or
-// 240x320 (what H.264's levels and phones take); std::invalid_argument otherwise.
+// 240x320 (what H.264's levels and phones take); UsageError otherwise.
 void parseVideoSize(std::string_view text, int& width, int& height);
-// "small", "standard" or "high"; std::invalid_argument otherwise.
+// "small", "standard" or "high"; UsageError otherwise.
 VideoQuality parseVideoQuality(std::string_view text);
-// std::invalid_argument unless the name ends in .mp4 or .webm.
+// UsageError unless the name ends in .mp4 or .webm.
 void checkVideoName(const std::filesystem::path& path);
 // The name ends in .mp4, in any case: H.264 and AAC; otherwise (.webm) VP9 and Opus.
 bool isMp4Name(const std::filesystem::path& path);

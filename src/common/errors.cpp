@@ -1,5 +1,8 @@
 #include "common/errors.h"
 
+#include <algorithm>
+#include <cstdio>
+
 namespace xmas {
 
 std::string_view errorMessage(ErrorCode code) {
@@ -34,6 +37,20 @@ void raise(ErrorCode code, std::string detail, CodePosition where) {
   CardError error(code, where);
   error.addDetail(std::move(detail));
   throw error;
+}
+
+int reportHostError(std::string_view program, const HostError& error, std::string_view helpTopic) {
+  // One line: a parser's message may come folded.
+  std::string line = error.what();
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  if (error.pointsToHelp()) {
+    line += ". Run with --help for ";
+    line += helpTopic;
+    line += ".";
+  }
+  std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program.size()), program.data(),
+               line.c_str());
+  return error.exitStatus();
 }
 
 }  // namespace xmas

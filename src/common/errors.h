@@ -1,9 +1,11 @@
 #pragma once
 // The program's errors, by layer, each ending the program with its own status:
 //   the card's own      CardError (a numbered fault: its number) and ProgramExit (a normal end)
-//   the run's host      UsageError: a bad option or script, an output that cannot be written (2)
-//   the machine         MissingSupport: a codec or device this build or machine lacks (69)
-// Thrown where the fault is found; main turns each into its status.
+//   the run's host      HostError, carrying its status: UsageError (a bad option or script, and
+//                       OutputError: a file that cannot be written) 2; InputFileError (a file
+//                       that cannot be read) 66; MissingSupport (a codec or device this build
+//                       or machine lacks) 69
+// Thrown where the fault is found; main turns each into its status, reportHostError saying it.
 
 #include <cstdint>
 #include <exception>
@@ -76,26 +78,52 @@ struct ProgramExit {
 };
 
 constexpr int USAGE_STATUS = 2;
+// EX_NOINPUT of sysexits.h: an input file the run was given cannot be read.
+constexpr int INPUT_FILE_STATUS = 66;
 // EX_UNAVAILABLE of sysexits.h: apart from the usage errors' 2 and every card error's number.
 constexpr int MISSING_SUPPORT_STATUS = 69;
 
 // An error of the run around the card, with the status the program ends with; what() is the
-// one line to print after "xmascard: ".
+// one line to print after the program's name. The kinds below each fix their status; a
+// program with statuses of its own (the picture tool) gives one here.
 class HostError : public std::runtime_error {
  public:
-  HostError(const std::string& message, int status)
-      : std::runtime_error(message), status_(status) {}
+  // Whether the line ends by pointing to --help: what a wrong option is told.
+  enum class Help { Omitted, Pointed };
+  HostError(const std::string& message, int status, Help help = Help::Omitted)
+      : std::runtime_error(message), status_(status), help_(help) {}
   int exitStatus() const { return status_; }
+  bool pointsToHelp() const { return help_ == Help::Pointed; }
 
  private:
   int status_;
+  Help help_;
 };
 
-// What the user asked cannot be done as asked: a bad option or input script, an output that
-// cannot be written.
+// What the user asked cannot be done as asked: a bad option or input script.
 class UsageError : public HostError {
  public:
-  explicit UsageError(const std::string& message) : HostError(message, USAGE_STATUS) {}
+  explicit UsageError(const std::string& message, Help help = Help::Omitted)
+      : HostError(message, USAGE_STATUS, help) {}
+};
+
+// A file that cannot be written: the message names the file and the system's reason.
+class OutputError : public UsageError {
+ public:
+  explicit OutputError(const std::string& message) : UsageError(message) {}
+};
+
+// A file that cannot be opened for reading: what() is the system's reason, or a line naming
+// the file where the reader adds it.
+class InputFileError : public HostError {
+ public:
+  InputFileError(const std::string& reason, bool folderMissing)
+      : HostError(reason, INPUT_FILE_STATUS), folderMissing_(folderMissing) {}
+  // The file's folder does not exist.
+  bool folderMissing() const { return folderMissing_; }
+
+ private:
+  bool folderMissing_;
 };
 
 // Something the run needs is not here: an encoder missing from libavcodec, a window system or
@@ -105,5 +133,10 @@ class MissingSupport : public HostError {
   explicit MissingSupport(const std::string& message)
       : HostError(message, MISSING_SUPPORT_STATUS) {}
 };
+
+// Says a host error in its one line on standard error, "PROGRAM: message", with "Run with
+// --help for HELP_TOPIC." after a wrong option, and returns the status to end with.
+int reportHostError(std::string_view program, const HostError& error,
+                    std::string_view helpTopic = "the options");
 
 }  // namespace xmas

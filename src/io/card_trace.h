@@ -8,7 +8,7 @@
 #include <string>
 
 #include "io/output_file.h"
-#include "platform/platform.h"
+#include "platform/card_event.h"
 
 namespace xmas {
 

@@ -7,7 +7,7 @@
 #include <streambuf>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/file_read.h"
 
 namespace xmas {
 

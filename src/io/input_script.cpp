@@ -8,8 +8,8 @@
 
 #include "common/errors.h"
 #include "io/input_file.h"
+#include "machine/machine_shape.h"
 #include "machine/pc_keys.h"
-#include "platform/platform.h"
 
 namespace xmas {
 
@@ -230,7 +230,8 @@ std::vector<ScriptEvent> readInputScript(const std::string& path, InputWait wait
     text.resize(
         static_cast<size_t>(in->sgetn(text.data(), static_cast<std::streamsize>(text.size()))));
   } catch (const InputFileError& e) {
-    throw UsageError("cannot read the input script " + path + ": " + e.what());
+    throw InputFileError("cannot read the input script " + path + ": " + e.what(),
+                         e.folderMissing());
   }
   return parseInputScript(text, path);
 }

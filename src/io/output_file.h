@@ -20,12 +20,6 @@
 
 namespace xmas {
 
-// A file that cannot be written: the message names the file and the system's reason.
-class OutputError : public UsageError {
- public:
-  using UsageError::UsageError;
-};
-
 class OutputFile {
  public:
   // Creates the temporary file next to target. Throws OutputError.

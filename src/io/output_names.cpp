@@ -9,6 +9,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "common/errors.h"
+
 namespace xmas {
 
 namespace fs = std::filesystem;
@@ -61,7 +63,7 @@ void checkDistinctOutputs(const std::vector<NamedOutput>& outputs) {
       message += " ";
       message += output.path;
       message += " are the same file: one would overwrite the other";
-      throw std::invalid_argument(message);
+      throw UsageError(message);
     }
     seen.emplace_back(&output, *id);
   }

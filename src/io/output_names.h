@@ -11,7 +11,7 @@ struct NamedOutput {
   std::string path;
 };
 
-// std::invalid_argument when two outputs name the same regular file: the same path once links
+// UsageError when two outputs name the same regular file: the same path once links
 // and "." and ".." are resolved, or a hard link to the same file. Devices, pipes and
 // terminals (/dev/null, /dev/stdout) may be named by several.
 void checkDistinctOutputs(const std::vector<NamedOutput>& outputs);

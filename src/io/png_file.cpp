@@ -26,7 +26,9 @@ struct PngImage {
 };
 
 [[noreturn]] void fail(const std::string& path, const std::string& what, const char* cause) {
-  throw std::runtime_error(what + " " + path + ": " + (cause && *cause ? cause : "failed"));
+  const std::string message = what + " " + path + ": " + (cause && *cause ? cause : "failed");
+  if (what == "cannot write") throw OutputError(message);
+  throw InputFileError(message, false);
 }
 
 void writePng(const std::string& path, int width, int height, std::span<const uint8_t> pixels,

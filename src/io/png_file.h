@@ -1,11 +1,13 @@
 #pragma once
 // PNG files of 8-bit RGB pixels, for the shots, the picture tool and the tests. Failures throw
-// std::runtime_error naming the file and the cause.
+// OutputError (writing) or InputFileError (reading) naming the file and the cause.
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "image/rgb_image.h"
 
 namespace xmas {
 
@@ -14,12 +16,6 @@ namespace xmas {
 void writePngRgb(const std::string& path, int width, int height, std::span<const uint8_t> rgb);
 // rgba holds width x height x 4 bytes, R G B A with straight alpha.
 void writePngRgba(const std::string& path, int width, int height, std::span<const uint8_t> rgba);
-
-struct RgbImage {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgb;  // width x height x 3 bytes, R G B, rows top first
-};
 
 // The largest image readPng accepts: a few times any screen, far below what would exhaust memory.
 constexpr uint64_t MAX_PNG_SIDE = 16384;

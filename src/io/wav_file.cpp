@@ -36,7 +36,7 @@ class SoundFile {
 };
 
 [[noreturn]] void fail(const std::string& what, const std::string& path, SNDFILE* file) {
-  throw std::runtime_error(what + " " + path + ": " + sf_strerror(file));
+  throw InputFileError(what + " " + path + ": " + sf_strerror(file), false);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// Mono 16-bit WAV files, for the headless speaker output and the tests. Failures throw
-// std::runtime_error naming the file and the cause.
+// Mono 16-bit WAV files, for the headless speaker output and the tests. A file that cannot
+// be read throws InputFileError naming the file and the cause.
 
 #include <cstdint>
 #include <memory>

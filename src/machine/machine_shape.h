@@ -57,4 +57,8 @@ struct TimeOfDay {
 constexpr uint32_t TIMER_CLOCK_HZ = 1193180;
 constexpr uint32_t PLAYER_TICK_DIVISOR = 2048;
 
+// The player's tick: 1193180 / 2048 times a second while taken. Called on the tick's own
+// context (the audio thread in a window); everything it shares is guarded by the host's hold.
+using TickHandler = void (*)(void* context);
+
 }  // namespace xmas

@@ -36,4 +36,11 @@ inline std::optional<std::string> pcKeyResult(std::string_view name) {
   return std::nullopt;
 }
 
+// The key result of Ctrl with a letter, either case: its character code, 1 for A to 26 for Z.
+inline std::optional<std::string> pcControlLetterResult(char32_t letter) {
+  const char32_t lower = letter | 0x20;
+  if (lower < 'a' || lower > 'z') return std::nullopt;
+  return std::string(1, static_cast<char>(lower - 'a' + 1));
+}
+
 }  // namespace xmas

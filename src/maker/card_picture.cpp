@@ -1,17 +1,13 @@
-#include "card_picture.h"
+#include "maker/card_picture.h"
 
 #include <optional>
 
-#include "picture_quantise.h"
-#include "picture_writer.h"
+#include "dither/quantise.h"
+#include "picture/picture_writer.h"
 
 namespace xmas {
 
 namespace {
-
-bool isFourByThree(int width, int height) {
-  return int64_t{width} * 3 == int64_t{height} * 4;
-}
 
 std::optional<CropCentre> centre(double xPercent, double yPercent) {
   if (xPercent < 0) return std::nullopt;
@@ -26,17 +22,8 @@ CropBox cropFrame(int width, int height, double xPercent, double yPercent) {
 
 std::string pictureFromPhoto(const RgbImage& photo, PhotoFit fit, double xPercent,
                              double yPercent) {
-  RgbImage image = photo;
-  if (image.width != PAGE_WIDTH || image.height != PAGE_HEIGHT) {
-    if (isFourByThree(image.width, image.height)) {
-      image = fitToPage(image);
-    } else if (fit == PhotoFit::Pad) {
-      image = fitToPage(padToFourByThree(image));
-    } else {
-      image = fitToPage(image, cropFrame(image.width, image.height, xPercent, yPercent));
-    }
-  }
-  return encodePictureFile(quantiseToPage(image, Dither::FloydSteinberg));
+  const PageFit way = choosePageFit(photo.width, photo.height, fit, centre(xPercent, yPercent));
+  return encodePictureFile(quantiseToPage(photoToPage(photo, way), Dither::FloydSteinberg));
 }
 
 }  // namespace xmas

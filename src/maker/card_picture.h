@@ -4,20 +4,18 @@
 
 #include <string>
 
-#include "io/png_file.h"
-#include "picture_resample.h"
+#include "dither/page_fit.h"
+#include "image/rgb_image.h"
 
 namespace xmas {
-
-enum class PhotoFit { Crop, Pad };
 
 // The photo's 4:3 crop with its centre at (x %, y %) of the photo's width and height, moved
 // inside the photo where it would leave it, as `encode --crop-at X,Y` takes it; a negative x
 // keeps the tool's own crop.
 CropBox cropFrame(int width, int height, double xPercent, double yPercent);
 
-// The picture file: the tool's `encode` of the photo (a 640 x 350 image taken as a page, a 4:3
-// one scaled, others cropped or padded), dithered to the 16 colours.
+// The picture file: the tool's `encode` of the photo (the page the photo makes by
+// choosePageFit), dithered to the 16 colours.
 std::string pictureFromPhoto(const RgbImage& photo, PhotoFit fit, double xPercent, double yPercent);
 
 }  // namespace xmas

@@ -1,7 +1,7 @@
 #include "music/carol_sequence.h"
 
+#include "arithmetic/wrap16.h"
 #include "common/errors.h"
-#include "common/wrap16.h"
 
 namespace xmas {
 

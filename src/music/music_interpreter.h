@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "music/command_scanner.h"
 #include "music/music_queue.h"
+#include "scanner/command_scanner.h"
 
 namespace xmas {
 

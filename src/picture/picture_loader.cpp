@@ -7,8 +7,8 @@
 #include <sstream>
 #include <vector>
 
+#include "arithmetic/numbers.h"
 #include "common/errors.h"
-#include "common/numbers.h"
 #include "display/image_block.h"
 
 namespace xmas {

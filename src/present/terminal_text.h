@@ -1,13 +1,10 @@
 #pragma once
 // The 80 x 25 text screen as text for a terminal: with ANSI colours and blink when standard
 // output is a terminal, as plain lines when it is not. The rendering is pure (it returns the
-// text to write); TerminalKeys reads single keys from a terminal in raw mode.
+// text to write).
 
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "machine/machine_shape.h"
 
@@ -29,11 +26,6 @@ int terminalRowCount(const TextCells& cells, int cursorRow);
 std::string renderTerminalRows(const TextCells& cells, int firstRow, int lastRow,
                                TerminalStyle style);
 
-// The code-page-437 character of a cell byte as UTF-8 (NUL shows as a blank).
-std::string_view cp437ToUtf8(uint8_t character);
-// The code-page-437 byte for a Unicode code point, if it has one.
-std::optional<uint8_t> unicodeToCp437(char32_t codePoint);
-
 // Keeps what is already on the terminal, so showing the same screen again, or the screen with
 // rows added below, writes only what is new. A change above the rows written rewrites from the
 // first changed row.
@@ -49,27 +41,5 @@ class TerminalScreen {
   TextCells shown_{};
   int rowsWritten_ = 0;
 };
-
-// Single keys from standard input while it is a terminal: raw mode from the first read until
-// restore() or destruction. A key is one character code, or 0 and a PC scan code for the
-// cursor, editing and function keys that reach the terminal as escape sequences.
-class TerminalKeys {
- public:
-  TerminalKeys();
-  ~TerminalKeys();
-  TerminalKeys(const TerminalKeys&) = delete;
-  TerminalKeys& operator=(const TerminalKeys&) = delete;
-
-  static bool available();  // standard input is a terminal
-  std::string readKey();    // never waits; "" when no key is waiting
-  void restore();
-
- private:
-  struct Saved;  // the terminal's settings before raw mode
-  std::unique_ptr<Saved> saved_;
-};
-
-// What one read from a terminal holds as a key ("\x1b[A" is up: 0 and 72).
-std::string terminalBytesToKey(std::string_view bytes);
 
 }  // namespace xmas

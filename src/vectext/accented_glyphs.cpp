@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "common/composition.h"
+#include "text/composition.h"
 #include "vectext/glyph_ink.h"
 
 namespace xmas {

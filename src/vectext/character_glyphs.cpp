@@ -2,7 +2,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "common/composition.h"
+#include "text/composition.h"
 #include "vectext/accented_glyphs.h"
 #include "vectext/drawn_glyphs.h"
 #include "vectext/glyph_ink.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <variant>
 
+#include "arithmetic/wrap16.h"
 #include "common/errors.h"
-#include "common/wrap16.h"
 #include "display/primitives.h"
 
 namespace xmas {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "display/surface.h"
-#include "music/command_scanner.h"
+#include "scanner/command_scanner.h"
 
 namespace xmas {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/wrap16.h"
+#include "arithmetic/wrap16.h"
 #include "display/primitives.h"
 #include "vectext/draw_commands.h"
 #include "vectext/glyph_table.h"

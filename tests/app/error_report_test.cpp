@@ -13,7 +13,7 @@ namespace {
 
 // A platform whose user can still answer: it is told the report line before the wait, and
 // answers with a key after a few idles.
-class AnsweringPlatform : public testing::FakePlatform {
+class AnsweringPlatform : public test_support::FakePlatform {
  public:
   std::vector<std::string> reports;
   int idlesAtReport = -1;
@@ -25,7 +25,7 @@ class AnsweringPlatform : public testing::FakePlatform {
   }
   void idle() override {
     FakePlatform::idle();
-    if (idles == 5) keys.push_back("a");
+    if (idles == 5) keys.push("a");
   }
 };
 

@@ -7,7 +7,7 @@
 namespace xmas {
 namespace {
 
-using testing::FakePlatform;
+using test_support::FakePlatform;
 
 // Each operation passes its own register block, every word it does not set being 0.
 TEST(MouseOperations, PassTheirRegisterWords) {
@@ -63,7 +63,8 @@ TEST(ReadKey, NeverWaitsAndGivesOneKeyAtATime) {
   FakePlatform p;
   EXPECT_EQ(readKey(p), "");
   EXPECT_EQ(readKey(p), "");
-  p.keys = {"q", std::string("\0H", 2)};
+  p.keys.push("q");
+  p.keys.push(std::string("\0H", 2));
   EXPECT_EQ(readKey(p), "q");
   EXPECT_EQ(readKey(p), std::string("\0H", 2));
   EXPECT_EQ(readKey(p), "");

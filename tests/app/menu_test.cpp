@@ -12,7 +12,7 @@ namespace {
 
 // Records where the menu says a press chooses something, and once it has, answers the status
 // reads with the left button down at one driver position; Esc ends a menu that chose nothing.
-class TargetPlatform : public testing::FakePlatform {
+class TargetPlatform : public test_support::FakePlatform {
  public:
   std::vector<std::vector<PointerTarget>> told;
   int pressX = 0, pressY = 0;
@@ -27,7 +27,7 @@ class TargetPlatform : public testing::FakePlatform {
     r.bx = 1;
     r.cx = static_cast<uint16_t>(pressX);
     r.dx = static_cast<uint16_t>(pressY);
-    if (++reads == 50) keys.push_back("\x1B");
+    if (++reads == 50) keys.push("\x1B");
   }
 };
 

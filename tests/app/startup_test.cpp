@@ -12,7 +12,7 @@
 namespace xmas {
 namespace {
 
-using testing::FakePlatform;
+using test_support::FakePlatform;
 
 TEST(MouseCode, IsTheFiftySevenBytesWhateverTheRemark) {
   const unsigned char expected[] = {

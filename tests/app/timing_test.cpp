@@ -10,7 +10,7 @@
 namespace xmas {
 namespace {
 
-using testing::FakePlatform;
+using test_support::FakePlatform;
 
 TEST(RandomUnit, StartsWithTheFixedSequence) {
   RandomSequence r;
@@ -50,11 +50,11 @@ TEST(InitFlakes, GivesTheKnownFirstFlakes) {
 
 TEST(SecondsSinceMidnight, IsTheHundredthsRoundedOnceToSinglePrecision) {
   FakePlatform p;
-  p.start = TimeOfDay{12, 0, 0, 1};
+  p.clock.startAt(TimeOfDay{12, 0, 0, 1});
   EXPECT_EQ(secondsSinceMidnight(p), 43200.01f);
-  p.start = TimeOfDay{23, 59, 59, 99};
+  p.clock.startAt(TimeOfDay{23, 59, 59, 99});
   EXPECT_EQ(secondsSinceMidnight(p), 86399.99f);
-  p.start = TimeOfDay{0, 0, 0, 0};
+  p.clock.startAt(TimeOfDay{0, 0, 0, 0});
   EXPECT_EQ(secondsSinceMidnight(p), 0.0f);
 }
 
@@ -69,11 +69,11 @@ class WaitSeconds : public ::testing::TestWithParam<WaitCase> {};
 // it runs across midnight.
 TEST_P(WaitSeconds, EndsAboutTheTimeAfterItBegan) {
   FakePlatform p;
-  p.start = GetParam().start;
+  p.clock.startAt(GetParam().start);
   auto s = std::make_unique<Surface>();
   Card card(p, *s);
   waitSeconds(card, GetParam().seconds);
-  const double waited = static_cast<double>(p.milliseconds) / 1000.0;
+  const double waited = static_cast<double>(p.clock.milliseconds()) / 1000.0;
   EXPECT_GE(waited, GetParam().seconds - 0.01);
   EXPECT_LE(waited, GetParam().seconds + 0.02);
   EXPECT_GT(p.idles, 0);

@@ -17,7 +17,7 @@ bool titleAccepts(TitleLine line, const std::string& text) {
   try {
     checkTitleLines(options);
     return true;
-  } catch (const std::invalid_argument&) {
+  } catch (const UsageError&) {
     return false;
   }
 }

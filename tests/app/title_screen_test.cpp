@@ -11,7 +11,7 @@
 namespace xmas {
 namespace {
 
-using testing::FakePlatform;
+using test_support::FakePlatform;
 
 int countOnPage(Surface& s, int page, int x1, int y1, int x2, int y2, int16_t colour) {
   const uint8_t active = s.activePage;

@@ -1,7 +1,7 @@
 // The video's frames in 4:2:0: plain colours come back as they were, and a 2 x 2 of dots of
 // different colours comes back closer than the matrix alone brings it.
 
-#include "capture/yuv_frame.h"
+#include "capture/video/yuv_frame.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "common/errors.h"
 #include "support/surface_fixture.h"
 
-namespace xmas::testing {
+namespace xmas::test_support {
 
 // The error number an action raises, or -1 when it raises none.
 inline int errorOf(const std::function<void()>& action) {
@@ -23,4 +23,4 @@ inline int errorOf(const std::function<void()>& action) {
   return -1;
 }
 
-}  // namespace xmas::testing
+}  // namespace xmas::test_support

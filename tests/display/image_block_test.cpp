@@ -9,7 +9,7 @@
 #include "display/surface.h"
 #include "display_fixture.h"
 
-namespace xmas::testing {
+namespace xmas::test_support {
 namespace {
 
 // Every pixel gets an index from a fixed little generator, so blocks have no regularity.
@@ -230,4 +230,4 @@ TEST(ImageBlocks, FailOutsideTheCardMode) {
 }
 
 }  // namespace
-}  // namespace xmas::testing
+}  // namespace xmas::test_support

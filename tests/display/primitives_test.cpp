@@ -9,7 +9,7 @@
 #include "display/surface.h"
 #include "display_fixture.h"
 
-namespace xmas::testing {
+namespace xmas::test_support {
 namespace {
 
 struct LineCase {
@@ -374,4 +374,4 @@ TEST(FloodFill, PaintsExactlyTheRegionAroundTheStart) {
 }
 
 }  // namespace
-}  // namespace xmas::testing
+}  // namespace xmas::test_support

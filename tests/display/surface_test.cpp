@@ -10,7 +10,7 @@
 #include "display_fixture.h"
 #include "support/fake_platform.h"
 
-namespace xmas::testing {
+namespace xmas::test_support {
 namespace {
 
 bool pageIsBlank(const Page& page) {
@@ -241,4 +241,4 @@ TEST(PresentDisplay, HandsThePlatformTheVisualPageAndTheLivePalette) {
 }
 
 }  // namespace
-}  // namespace xmas::testing
+}  // namespace xmas::test_support

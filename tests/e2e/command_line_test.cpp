@@ -112,7 +112,6 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"xmascard", "--headless --until nan"},
                       UsageCase{"xmascard", "--headless --shot later"},
                       UsageCase{"xmascard", "--headless --clock 25:00:00.00"},
-                      UsageCase{"xmascard", "--headless --input /no/such/script"},
                       UsageCase{"xmascard", "stray"},
                       UsageCase{"xmascard", "--headless --video-size 640x480"},
                       UsageCase{"xmascard", "--headless --video-fps 24"},
@@ -129,6 +128,20 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"xmascard-picture", "encode only-one.png"},
                       UsageCase{"xmascard-picture", "check a.ddr b.ddr"},
                       UsageCase{"xmascard-picture", "decode a.ddr b.png --no-such-option"}));
+
+// An input script that cannot be read is no usage error: the status of an unreadable input,
+// one line naming the file and the system's reason, and no pointer to --help.
+TEST(UnreadableInput, EndsWithItsOwnStatusNamingTheFile) {
+  for (const char* path : {"/no/such/script", "/"}) {
+    const ProgramRun run = runProgram("xmascard", std::string("--headless --input ") + path);
+    EXPECT_EQ(run.status, 66) << path;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    EXPECT_EQ(
+        run.err.rfind(std::string("xmascard: cannot read the input script ") + path + ": ", 0), 0u)
+        << run.err;
+    EXPECT_EQ(run.err.find("--help"), std::string::npos) << run.err;
+  }
+}
 
 // Refused before any window or display is opened: with no display at all the only line is the
 // usage error naming --headless, not the window system's.

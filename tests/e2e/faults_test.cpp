@@ -348,12 +348,12 @@ TEST(Faults, TwoNamesOfOneFileAreRefused) {
 
 TEST(Faults, AMissingShotFolderIsFoundAtTheStart) {
   const fs::path dir = freshFolder("shot-folder");
-  const auto start = std::chrono::steady_clock::now();
   const ShellRun run = shell(dir, "'" + CARD + "' --headless --until 60 --picture '" + PICTURE +
                                       "' --trace trace.txt --shot 50=missing/late.png");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "xmascard: cannot write missing/late.png: No such file or directory\n");
+  // Found at the start, not when the shot falls due: a run that had begun would have put its
+  // trace in place.
   EXPECT_FALSE(fs::exists(dir / "trace.txt"));
 }
 

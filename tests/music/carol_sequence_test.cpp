@@ -11,7 +11,7 @@
 namespace xmas {
 namespace {
 
-using testing::MusicPlatform;
+using test_support::MusicPlatform;
 using Taken = MusicPlatform::Taken;
 
 TEST(PhraseTable, StoresEachStringOnceAndEveryStepRefersToOne) {

@@ -12,7 +12,7 @@
 namespace xmas {
 namespace {
 
-using testing::MusicPlatform;
+using test_support::MusicPlatform;
 
 struct Entry {
   bool counted;

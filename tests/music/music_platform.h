@@ -10,7 +10,7 @@
 #include "platform/platform.h"
 #include "support/null_platform.h"
 
-namespace xmas::testing {
+namespace xmas::test_support {
 
 class MusicPlatform : public NullPlatform {
  public:
@@ -76,4 +76,4 @@ class MusicPlatform : public NullPlatform {
   void cardEvent(CardEvent e, int value) override { events.emplace_back(e, value); }
 };
 
-}  // namespace xmas::testing
+}  // namespace xmas::test_support

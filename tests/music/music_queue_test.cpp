@@ -8,7 +8,7 @@
 namespace xmas {
 namespace {
 
-using testing::MusicPlatform;
+using test_support::MusicPlatform;
 using Taken = MusicPlatform::Taken;
 
 struct QueueTest : ::testing::Test {

@@ -1,4 +1,4 @@
-// The text screen as terminal text: ANSI and plain, the rows written, keys from a terminal.
+// The text screen as terminal text: ANSI and plain, the rows written.
 
 #include "present/terminal_text.h"
 
@@ -95,33 +95,6 @@ TEST(TerminalText, ScreenShownAgainWritesOnlyWhatIsNew) {
   clearTextScreen(s);
   printText(s, "Again", true);
   EXPECT_EQ(terminal.update(s.cells, s.cursorRow), "Again\n");
-}
-
-TEST(TerminalText, CodePage437BothWays) {
-  EXPECT_EQ(cp437ToUtf8(0xC9), "\u2554");
-  EXPECT_EQ(cp437ToUtf8(0x82), "\u00E9");
-  EXPECT_EQ(cp437ToUtf8(0x03), "\u2665");
-  EXPECT_EQ(cp437ToUtf8(0), " ");
-  EXPECT_EQ(cp437ToUtf8('A'), "A");
-  EXPECT_EQ(unicodeToCp437(U'\u00E9'), uint8_t{0x82});
-  EXPECT_EQ(unicodeToCp437(U'\u00DF'), uint8_t{0xE1});
-  EXPECT_EQ(unicodeToCp437(U'q'), uint8_t{'q'});
-  EXPECT_EQ(unicodeToCp437(U'\u20AC'), std::nullopt);  // the euro sign is not in it
-  EXPECT_EQ(unicodeToCp437(U'\r'), std::nullopt);
-}
-
-TEST(TerminalText, TerminalBytesBecomeKeys) {
-  struct Case {
-    std::string bytes;
-    std::string key;
-  };
-  for (const Case& c :
-       {Case{"q", "q"}, Case{"\x1b", "\x1b"}, Case{"\r", "\r"}, Case{"\x7f", "\x08"},
-        Case{"\x1b[A", std::string{'\0', 72}}, Case{"\x1b[6~", std::string{'\0', 81}},
-        Case{"\x1bOP", std::string{'\0', 59}},
-        Case{"\x1b[24~", std::string{'\0', static_cast<char>(134)}}, Case{"\xC3\xA9", "\x82"},
-        Case{"", ""}})
-    EXPECT_EQ(terminalBytesToKey(c.bytes), c.key) << c.bytes;
 }
 
 }  // namespace

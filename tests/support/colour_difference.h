@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "io/png_file.h"
+#include "image/rgb_image.h"
 
 namespace xmas::test {
 

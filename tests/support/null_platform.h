@@ -7,7 +7,7 @@
 
 #include "platform/platform.h"
 
-namespace xmas::testing {
+namespace xmas::test_support {
 
 class NullPlatform : public Platform {
  public:
@@ -27,7 +27,7 @@ class NullPlatform : public Platform {
   void letTickRun() override {}
   void setToneDivisor(uint16_t) override {}
   void connectSpeaker(bool) override {}
-  void endProgram(int) override {}
+  void finishRun(int) override {}
 };
 
-}  // namespace xmas::testing
+}  // namespace xmas::test_support

@@ -15,7 +15,7 @@ inline void PrintTo(Point p, std::ostream* os) {
 }
 }  // namespace xmas
 
-namespace xmas::testing {
+namespace xmas::test_support {
 
 using Pixel = std::pair<int, int>;  // x, y
 using PixelSet = std::set<Pixel>;
@@ -49,4 +49,4 @@ inline PixelSet rectangle(int left, int top, int right, int bottom) {
   return set;
 }
 
-}  // namespace xmas::testing
+}  // namespace xmas::test_support

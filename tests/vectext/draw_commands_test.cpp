@@ -13,11 +13,11 @@
 namespace xmas {
 namespace {
 
-using testing::errorOf;
-using testing::joined;
-using testing::litPixels;
-using testing::PixelSet;
-using testing::straightRun;
+using test_support::errorOf;
+using test_support::joined;
+using test_support::litPixels;
+using test_support::PixelSet;
+using test_support::straightRun;
 
 class DrawCommandsTest : public ::testing::Test {
  protected:
@@ -26,7 +26,7 @@ class DrawCommandsTest : public ::testing::Test {
     placeCurrentPoint(s, Point{x, y});
     s.drawColor = 15;
   }
-  std::unique_ptr<Surface> owner = testing::cardSurface();
+  std::unique_ptr<Surface> owner = test_support::cardSurface();
   Surface& s = *owner;
 };
 
@@ -309,7 +309,7 @@ TEST_F(DrawCommandsTest, AngleZeroKeepsTheRotatedPathAndItsPixels) {
   drawCommands(s, "s6" + glyph);
   const PixelSet unrotated = litPixels(s);
   for (const char* zero : {"a0", "ta0"}) {
-    auto other = testing::cardSurface();
+    auto other = test_support::cardSurface();
     placeCurrentPoint(*other, Point{100, 100});
     drawCommands(*other, std::string("s6") + zero + glyph);
     ASSERT_TRUE(other->pen.rotation.has_value());

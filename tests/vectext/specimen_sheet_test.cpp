@@ -22,9 +22,9 @@ namespace {
 // (cap height up, descenders down), from the origin on the baseline.
 TEST(GlyphCells, EveryGlyphStaysInsideItsCellAndOnlySpaceIsBlank) {
   for (int code = FIRST_GLYPH_CODE; code <= LAST_GLYPH_CODE; ++code) {
-    auto page = testing::cardSurface();
+    auto page = test_support::cardSurface();
     drawText(*page, 100, 100, 15, 4, std::string(1, static_cast<char>(code)));
-    const testing::PixelSet lit = testing::litPixels(*page);
+    const test_support::PixelSet lit = test_support::litPixels(*page);
     EXPECT_EQ(lit.empty(), code == ' ') << code;
     for (const auto& [x, y] : lit) {
       ASSERT_TRUE(x >= 100 && x <= 114 && y >= 88 && y <= 104)
@@ -89,7 +89,7 @@ constexpr std::size_t GROUP = 78;
 
 TEST(SpecimenSheet, AllCharactersAtSizesTwoFourAndSix) {
   std::vector<std::unique_ptr<Surface>> pages;
-  pages.push_back(testing::cardSurface());
+  pages.push_back(test_support::cardSurface());
   Surface& s = *pages.back();
   int16_t y = 16;
   y = drawSection(s, y, 2, 78, {15, 11});
@@ -105,7 +105,7 @@ TEST(SpecimenSheet, AllCharactersAtSizesTwoFourAndSix) {
 
   const std::size_t wide = charactersBeyondAscii().size();
   for (std::size_t from = 0; from < wide; from += GROUP) {
-    pages.push_back(testing::cardSurface());
+    pages.push_back(test_support::cardSurface());
     Surface& p = *pages.back();
     int16_t at = 24;
     at = drawWideSection(p, at, 2, from, GROUP, 78, {15, 11});
@@ -116,11 +116,23 @@ TEST(SpecimenSheet, AllCharactersAtSizesTwoFourAndSix) {
     ASSERT_LE(at - 36, PAGE_HEIGHT - 8);  // each group fits its page
   }
 
-  const char* path = std::getenv("XMAS_SPECIMEN");
-  if (path == nullptr) GTEST_SKIP() << "set XMAS_SPECIMEN=path.png to write the sheet";
   std::vector<uint8_t> rgb;
   for (const auto& page : pages) appendPage(*page, rgb);
-  writePngRgb(path, PAGE_WIDTH, static_cast<int>(PAGE_HEIGHT * pages.size()), rgb);
+  const int height = static_cast<int>(PAGE_HEIGHT * pages.size());
+  if (const char* path = std::getenv("XMAS_SPECIMEN")) {
+    writePngRgb(path, PAGE_WIDTH, height, rgb);
+    return;
+  }
+  // The README shows the sheet: it stays the one the font draws now, pixel for pixel (the
+  // file's bytes may differ with the PNG encoder).
+  const RgbImage shown = readPng(XMAS_SOURCE_DIR "/docs/specimen.png");
+  const std::string stale =
+      "docs/specimen.png is not the sheet the font draws now: regenerate it with "
+      "XMAS_SPECIMEN=docs/specimen.png build/tests/test_vectext "
+      "--gtest_filter='SpecimenSheet*'";
+  ASSERT_EQ(shown.width, PAGE_WIDTH) << stale;
+  ASSERT_EQ(shown.height, height) << stale;
+  EXPECT_TRUE(shown.rgb == rgb) << stale;
 }
 
 }  // namespace

@@ -12,22 +12,22 @@
 namespace xmas {
 namespace {
 
-using testing::errorOf;
-using testing::joined;
-using testing::litPixels;
-using testing::PixelSet;
-using testing::shifted;
-using testing::straightRun;
+using test_support::errorOf;
+using test_support::joined;
+using test_support::litPixels;
+using test_support::PixelSet;
+using test_support::shifted;
+using test_support::straightRun;
 
 class TextRendererTest : public ::testing::Test {
  protected:
   // What text draws alone on a fresh page.
   static PixelSet drawnAlone(int16_t x, int16_t y, int16_t size, std::string_view text) {
-    auto page = testing::cardSurface();
+    auto page = test_support::cardSurface();
     drawText(*page, x, y, 15, size, text);
     return litPixels(*page);
   }
-  std::unique_ptr<Surface> owner = testing::cardSurface();
+  std::unique_ptr<Surface> owner = test_support::cardSurface();
   Surface& s = *owner;
 };
 

@@ -17,7 +17,7 @@
 #include "display/surface.h"
 #include "support/surface_fixture.h"
 
-namespace xmas::testing {
+namespace xmas::test_support {
 
 // The pixels of a horizontal, vertical or 45-degree run from a to b, both ends included.
 inline PixelSet straightRun(Pixel a, Pixel b) {
@@ -53,4 +53,4 @@ inline std::optional<ErrorCode> errorOf(const std::function<void()>& call) {
   return std::nullopt;
 }
 
-}  // namespace xmas::testing
+}  // namespace xmas::test_support

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/utf8.h"
+#include "text/utf8.h"
 #include "vectext/glyph_table.h"
 #include "vectext/text_renderer.h"
 #include "vectext_fixture.h"
@@ -16,10 +16,10 @@
 namespace xmas {
 namespace {
 
-testing::PixelSet wordsAt(int16_t size, std::u32string_view words) {
-  auto page = testing::cardSurface();
+test_support::PixelSet wordsAt(int16_t size, std::u32string_view words) {
+  auto page = test_support::cardSurface();
   drawWords(*page, 100, 100, 15, size, words);
-  return testing::litPixels(*page);
+  return test_support::litPixels(*page);
 }
 
 // The cell of the wider font in units from the origin: accents may rise 5 units over the
@@ -29,8 +29,9 @@ TEST(WideFont, EveryGlyphRunsAndStaysInsideItsCell) {
   for (const char32_t c : charactersBeyondAscii()) {
     const std::string name = encodeUtf8(c);
     for (const int16_t size : {2, 4, 6}) {
-      testing::PixelSet lit;
-      ASSERT_EQ(testing::errorOf([&] { lit = wordsAt(size, std::u32string(1, c)); }), std::nullopt)
+      test_support::PixelSet lit;
+      ASSERT_EQ(test_support::errorOf([&] { lit = wordsAt(size, std::u32string(1, c)); }),
+                std::nullopt)
           << name;
       if (size != 4) continue;
       EXPECT_EQ(lit.empty(), blank.find(c) != std::u32string::npos) << name;
@@ -104,7 +105,7 @@ TEST(WideFont, OnlyCharactersOfOneShapeDrawAlike) {
   for (char32_t c = 33; c <= 126; ++c) all += c;
   for (const char32_t c : charactersBeyondAscii()) all += c;
   for (const int16_t size : {4, 2}) {
-    std::map<testing::PixelSet, std::u32string> drawnBy;
+    std::map<test_support::PixelSet, std::u32string> drawnBy;
     for (const char32_t c : all) drawnBy[wordsAt(size, std::u32string(1, c))] += c;
     for (const auto& [pixels, characters] : drawnBy) {
       if (characters.size() < 2 || pixels.empty()) continue;
@@ -140,7 +141,7 @@ TEST(WideFont, InkOfWordsAsDrawn) {
       {U"ж ж", 0, -8, 2 * 16 + 12, 0},
   };
   for (const InkCase& c : cases) {
-    const testing::PixelSet lit = wordsAt(4, c.words);
+    const test_support::PixelSet lit = wordsAt(4, c.words);
     ASSERT_FALSE(lit.empty());
     int left = 1000, top = 1000, right = -1000, bottom = -1000;
     for (const auto& [x, y] : lit) {

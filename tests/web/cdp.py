@@ -148,6 +148,34 @@ class Browser:
                 raise AssertionError("timed out waiting for: " + expression)
             time.sleep(interval)
 
+    def wait_for_event(self, method, match=lambda params: True, timeout=20.0):
+        """The parameters of the first event of that method whose parameters match, since the
+        browser started; waits for it to come."""
+        deadline = time.monotonic() + timeout
+        seen = 0
+        while True:
+            for e in self.events[seen:]:
+                if e.get("method") == method and match(e.get("params", {})):
+                    return e.get("params", {})
+            seen = len(self.events)
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError("timed out waiting for the event " + method)
+            self.ws.settimeout(left)
+            try:
+                self.events.append(json.loads(self.ws.recv()))
+            except websocket.WebSocketTimeoutException:
+                pass
+            finally:
+                self.ws.settimeout(60)
+
+    def next_frames(self, count=2):
+        """Until the page has rendered that many frames: what a resize or a layout change sets
+        off has run by then."""
+        self.evaluate("new Promise(done => { let n = %d; const next = () => --n ? "
+                      "requestAnimationFrame(next) : done(); requestAnimationFrame(next); })"
+                      % count)
+
     def open(self, url):
         self.send("Page.navigate", url=url)
         self.wait_for("document.readyState === 'complete' && !!window.Module && "

@@ -13,7 +13,8 @@ import bidi
 import cdp
 import web_test
 
-MENU_OPENED, MENU_CHOICE, EXIT_PROGRAM = 1, 2, 0
+MENU_OPENED, MENU_CHOICE, EXIT_PROGRAM = (web_test.MENU_OPENED, web_test.MENU_CHOICE,
+                                          web_test.EXIT_PROGRAM)
 
 
 class InFirefox(unittest.TestCase):

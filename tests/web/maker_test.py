@@ -5,7 +5,7 @@ Usage: maker_test.py SITE_DIR NATIVE_XMASCARD
 """
 
 import base64
-import glob
+import fnmatch
 import json
 import os
 import re
@@ -124,12 +124,8 @@ class MakerTest(unittest.TestCase):
         self.site = cdp.Site(SITE)
         self.browser = cdp.Browser(self.width, self.height)
         self.downloads = tempfile.mkdtemp(prefix="xmas-downloads-")
-        try:
-            self.browser.send("Browser.setDownloadBehavior", behavior="allow",
-                              downloadPath=self.downloads)
-        except RuntimeError:
-            self.browser.send("Page.setDownloadBehavior", behavior="allow",
-                              downloadPath=self.downloads)
+        self.browser.send("Browser.setDownloadBehavior", behavior="allow",
+                          downloadPath=self.downloads, eventsEnabled=True)
         b = self.browser
         b.send("Page.navigate", url=self.site.url + "make.html")
         b.wait_for("!!document.body && document.body.dataset.ready === '1'", timeout=20)
@@ -151,15 +147,16 @@ class MakerTest(unittest.TestCase):
         b.send("Input.insertText", text=text)
 
     def downloaded(self, pattern, timeout=20):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            done = [p for p in glob.glob(os.path.join(self.downloads, pattern))
-                    if not p.endswith(".crdownload")]
-            if done:
-                time.sleep(0.2)
-                return done[0]
-            time.sleep(0.05)
-        self.fail("nothing downloaded as " + pattern)
+        """The file the page saved, once the browser says it has all of it."""
+        begun = self.browser.wait_for_event(
+            "Browser.downloadWillBegin",
+            lambda p: fnmatch.fnmatch(p["suggestedFilename"], pattern), timeout)
+        self.browser.wait_for_event(
+            "Browser.downloadProgress",
+            lambda p: p["guid"] == begun["guid"] and p["state"] == "completed", timeout)
+        path = os.path.join(self.downloads, begun["suggestedFilename"])
+        self.assertTrue(os.path.exists(path), "nothing downloaded as " + pattern)
+        return path
 
     def press(self, element_id):
         """A real click on the element, scrolled into view first."""
@@ -254,28 +251,24 @@ class Preview(MakerTest):
             " return w.Module && w.Module.calledRun ? (%s) : null; })()" % expression)
 
     def wait_preview(self, expression, timeout=20):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            value = self.preview(expression)
-            if value:
-                return value
-            time.sleep(0.05)
-        self.fail("the preview never showed: " + expression)
+        return self.browser.wait_for(
+            "(() => { const w = document.getElementById('preview').contentWindow;"
+            " return w.Module && w.Module.calledRun ? (%s) : null; })()" % expression, timeout)
 
     def test_the_preview_is_the_card_with_the_words_muted_and_starts_again(self):
         self.make_card()
-        query = self.wait_preview("w.Module.xmasEmbedded.query.includes('Love')"
-                                  " && w.Module.xmasEmbedded.query")
+        query = self.wait_preview("w.Module.xmas.query.includes('Love')"
+                                  " && w.Module.xmas.query")
         self.assertIn("mute=1", query)
         self.assertIn("greeting=Happy+Holidays%21", query)
         self.wait_preview("w.Module.xmas.stats.frames > 0")
         self.wait_preview("w.Module.xmas.stats.shownPass >= 5")
         self.type_words("from", " too")
-        self.wait_preview("w.Module.xmasEmbedded.query.includes('too')")
+        self.wait_preview("w.Module.xmas.query.includes('too')")
         self.assertEqual(self.preview("w.Module.xmas.stats.pass"), 0, "from its title again")
         self.wait_preview("w.Module.xmas.stats.shownPass >= 1")
         self.press("preview-sound")
-        self.wait_preview("!w.Module.xmasEmbedded.query.includes('mute')")
+        self.wait_preview("!w.Module.xmas.query.includes('mute')")
 
 
 class Crop(MakerTest):
@@ -374,6 +367,7 @@ class BadInput(MakerTest):
         self.assertIn(words, text)
         self.press("save-picture")
         self.assertTrue(self.line("picture-line")[1])
+        # Asserts that nothing is downloaded for half a second.
         time.sleep(0.5)
         self.assertEqual(os.listdir(self.downloads), [], "nothing downloaded")
 
@@ -402,6 +396,7 @@ class BadInput(MakerTest):
         for button, line in (("save-card", "card-line"), ("save-video", "video-line")):
             self.press(button)
             self.assertTrue(self.line(line)[1], button)
+        # Asserts that nothing is downloaded for half a second.
         time.sleep(0.5)
         self.assertEqual(os.listdir(self.downloads), [], "nothing downloaded")
 

@@ -18,20 +18,26 @@ import unittest
 import cdp
 
 SITE = NATIVE = None
-WORDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "backends",
-                     "web", "words")
+WEB_SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src",
+                           "backends", "web")
+WORDS = os.path.join(WEB_SOURCES, "words")
+# The numbers the page shares with the card's code: its events and the menu's choices.
+with open(os.path.join(WEB_SOURCES, "shared_constants.json"), encoding="utf-8") as f:
+    SHARED = json.load(f)
 TIMER_HZ = 1193180
 SILENT_DIVISOR = 18
-EXIT_PROGRAM, CANCEL, STOP_MUSIC, RESUME_MUSIC = 0, 1, 2, 3  # the menu's choices
-SNOW_PASS, MENU_OPENED, MENU_CHOICE = 0, 1, 2  # the card's events
+EXIT_PROGRAM, CANCEL, STOP_MUSIC, RESUME_MUSIC = (
+    SHARED["menuChoices"][k] for k in ("exitProgram", "cancel", "stopMusic", "resumeMusic"))
+SNOW_PASS, MENU_OPENED, MENU_CHOICE = (
+    SHARED["cardEvents"][k] for k in ("snowPass", "menuOpened", "menuChoice"))
 CANCEL_AT = (319, 205)  # a driver position on the menu's CANCEL button
 # The menu's buttons: the driver rows a click chooses, and the x of their middle.
 BUTTON_ROWS = {STOP_MUSIC: (105, 124), RESUME_MUSIC: (135, 154), EXIT_PROGRAM: (165, 184),
                CANCEL: (195, 214)}
 BUTTON_MIDDLE_X = 320
-SITE_FILES = ["apple-touch-icon.png", "favicon.png", "icon-192.png", "icon-512.png",
-              "index.html", "manifest.webmanifest", "preview.png", "xmas.ddr", "xmascard.js",
-              "xmascard.wasm"]
+SITE_FILES = ["apple-touch-icon.png", "card-page.js", "favicon.png", "icon-192.png",
+              "icon-512.png", "index.html", "manifest.webmanifest", "preview.png",
+              "speaker-worklet.js", "words.js", "xmas.ddr", "xmascard.js", "xmascard.wasm"]
 # The card maker beside the card (its own tests: maker_test.py).
 MAKER_FILES = ["card-file.js", "make.html", "make.js", "maker-media.js", "maker.js", "maker.wasm",
                "video.js"]
@@ -122,13 +128,29 @@ class PageTest(unittest.TestCase):
         x, y = b.driver_point(*CANCEL_AT)
         b.mouse("mouseMoved", x, y)
         b.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_OPENED)
-        time.sleep(0.2)
+        wait_for_buttons(b)
         b.click(x, y)
         b.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_CHOICE)
         self.assertEqual([e[2] for e in self.card_events(MENU_CHOICE)], [CANCEL])
 
     def card_events(self, kind):
         return self.browser.evaluate("Module.xmas.trace.filter(e => e[1] === %d)" % kind)
+
+    def wait_passes(self, count):
+        """Until the card has run that many more snow passes: it reads its keys and the pointer
+        in each, so what they would have done is done by then."""
+        self.browser.wait_for("Module.xmas.stats.pass >= %d" %
+                              (self.browser.evaluate("Module.xmas.stats.pass") + count))
+
+
+def wait_for_buttons(browser):
+    """Until the menu's buttons are drawn and the pointer can choose them."""
+    browser.wait_for("Module.xmas.targets > 0")
+
+
+def first_pass_ms(browser):
+    """When the first snow pass ended, in ms from the opening gesture."""
+    return browser.evaluate("Module.xmas.trace.find(e => e[1] === %d)[0]" % SNOW_PASS)
 
 
 class CardPictures(PageTest):
@@ -212,9 +234,8 @@ class CardGreeting(PageTest):
         # The card's own words held 3 s instead of its half second; with words and 0, no hold.
         self.open_card("?title-seconds=3")
         b = self.browser
-        time.sleep(2.0)
-        self.assertEqual(b.evaluate("Module.xmas.stats.pass"), 0, "the title is held")
-        b.wait_for("Module.xmas.stats.pass >= 1", timeout=4)
+        b.wait_for("Module.xmas.stats.pass >= 1", timeout=6)
+        self.assertGreaterEqual(first_pass_ms(b), 3000, "the title is held")
         self.browser.close()
         self.browser = cdp.Browser(self.width, self.height)
         self.open_card("?greeting=Hi&title-seconds=0")
@@ -223,13 +244,13 @@ class CardGreeting(PageTest):
     def test_a_tap_ends_the_hold_without_opening_the_menu(self):
         self.open_card("?greeting=Joyeux%20No%C3%ABl")
         b = self.browser
-        opened = time.monotonic()
+        # Asserts that nothing happens for 1.5 s: the words are held.
         time.sleep(1.5)
         self.assertEqual(b.evaluate("Module.xmas.stats.pass"), 0, "the words are held")
         b.click(self.width // 2, self.height // 2)
         b.wait_for("Module.xmas.stats.pass >= 1", timeout=3)
-        self.assertLess(time.monotonic() - opened, 4.5, "the tap ended the 5 s hold early")
-        time.sleep(0.5)
+        self.assertLess(first_pass_ms(b), 4500, "the tap ended the 5 s hold early")
+        self.wait_passes(10)
         self.assertEqual(self.card_events(MENU_OPENED), [], "the tap opened no menu")
 
 
@@ -253,21 +274,34 @@ class TheSite(PageTest):
         self.assertEqual([url for url in asked if not url.startswith(self.site.url)], [])
 
 
+LOUD = 1000  # a sample beyond this sounds
+
+
 class CardSound(PageTest):
     node = "worklet"  # the loopback address is a secure context
+    # What the card plays, in window.recorded; window.recordedFrames counts it all, and
+    # window.onset is the frame where it first sounds (null before).
     RECORD = """(() => {
-        const a = Module.xmasAudio;
+        const a = Module.xmas.audio;
         const recorder = a.context.createScriptProcessor(4096, 1, 1);
         window.recorded = [];
+        window.recordedFrames = 0;
+        window.onset = null;
         recorder.onaudioprocess = e => {
-            window.recorded.push(new Float32Array(e.inputBuffer.getChannelData(0)));
+            const block = new Float32Array(e.inputBuffer.getChannelData(0));
+            if (window.onset === null) {
+                const loud = block.findIndex(v => Math.abs(v) > %f);
+                if (loud >= 0) window.onset = window.recordedFrames + loud;
+            }
+            window.recorded.push(block);
+            window.recordedFrames += block.length;
             e.outputBuffer.getChannelData(0).fill(0);
         };
         a.node.connect(recorder);
         recorder.connect(a.context.destination);
         window.recorder = recorder;
         return a.context.sampleRate;
-    })()"""
+    })()""" % (LOUD / 32767)
 
     def recorded_samples(self):
         text = self.browser.evaluate("""(() => {
@@ -302,26 +336,32 @@ class CardSound(PageTest):
 
     def test_first_notes_sound_at_the_tone_log_pitches(self):
         self.open_card()
-        self.browser.wait_for("!!(Module.xmasAudio && Module.xmasAudio.node)")
-        self.assertEqual(self.browser.evaluate("Module.xmasAudio.kind"), self.node)
+        self.browser.wait_for("!!(Module.xmas.audio && Module.xmas.audio.node)")
+        self.assertEqual(self.browser.evaluate("Module.xmas.audio.kind"), self.node)
         rate = record(self.browser)
-        time.sleep(5)
-        samples = self.recorded_samples()
         tones = self.native_tones()
+        first = next(t for t in tones if t[1] and t[3] != SILENT_DIVISOR)
+        notes = [t for t in tones if t[1] and t[3] != SILENT_DIVISOR and t[2] >= 100][:8]
+        self.assertGreaterEqual(len(notes), 8)
+        # Until the recording holds the eighth note from the first sound on, and the player has
+        # taken the entries compared.
+        end = notes[-1][0] + notes[-1][2]
+        frames = int((end - first[0]) * 2048 * rate / TIMER_HZ + 0.1 * rate)
+        compared = min(len(tones), 40)
+        self.assertGreater(compared, 20)
+        self.browser.wait_for("window.onset !== null && window.recordedFrames >= window.onset + %d"
+                              " && Module.xmas.tones.length >= %d" % (frames, compared), timeout=15)
+        samples = self.recorded_samples()
 
         # The player takes the same entries as in the native card, tick for tick.
         web = self.browser.evaluate("Module.xmas.tones")
-        count = min(len(web), 40)
-        self.assertGreater(count, 20)
+        count = compared
         self.assertEqual([tuple(t[1:]) for t in web[:count]], [t[1:] for t in tones[:count]])
         self.assertEqual([web[i][0] - web[0][0] for i in range(count)],
                          [tones[i][0] - tones[0][0] for i in range(count)])
 
         # The recording from its first sound lines up with the first audible entry.
-        onset = next(i for i, v in enumerate(samples) if abs(v) > 1000)
-        first = next(t for t in tones if t[1] and t[3] != SILENT_DIVISOR)
-        notes = [t for t in tones if t[1] and t[3] != SILENT_DIVISOR and t[2] >= 100][:8]
-        self.assertGreaterEqual(len(notes), 8)
+        onset = next(i for i, v in enumerate(samples) if abs(v) > LOUD)
         for tick, _, ticks, divisor in notes:
             start = onset + (tick - first[0]) * 2048 * rate / TIMER_HZ
             length = ticks * 2048 * rate / TIMER_HZ
@@ -337,7 +377,8 @@ class CardSound(PageTest):
     def test_mute_keeps_the_music_running_in_silence(self):
         self.open_card("?mute")
         record(self.browser)
-        time.sleep(2.5)
+        self.browser.wait_for("window.recordedFrames > 48000 && Module.xmas.tones.some("
+                              "t => t[1] && t[3] !== %d)" % SILENT_DIVISOR, timeout=10)
         samples = self.recorded_samples()
         self.assertGreater(len(samples), 48000)
         self.assertEqual(max(abs(v) for v in samples), 0)
@@ -361,7 +402,7 @@ class CardSoundOverPlainHttp(CardSound):
 
 def record(browser):
     """Starts recording what the card plays, once its audio node is there; the sample rate."""
-    browser.wait_for("!!(Module.xmasAudio && Module.xmasAudio.node)")
+    browser.wait_for("!!(Module.xmas.audio && Module.xmas.audio.node)")
     return browser.evaluate(CardSound.RECORD)
 
 
@@ -409,12 +450,13 @@ class CardMenu(PageTest):
             shutil.rmtree(folder)
         shown = b.evaluate("document.getElementById('text').textContent").split("\n")[:25]
         self.assertEqual(shown, native_screen)
-        time.sleep(0.4)  # what the audio buffers still held
-        b.evaluate("window.recorded = []")
-        time.sleep(1)
-        samples = CardSound.recorded_samples(self)
         # The sound stops with the card, and the audio with it: nothing plays, not even silence.
-        self.assertEqual(b.evaluate("Module.xmasAudio.context.state"), "suspended")
+        b.wait_for("Module.xmas.audio.context.state === 'suspended'")
+        b.evaluate("window.recorded = []")  # what the audio buffers still held
+        # Asserts that nothing is played for half a second once the card has ended.
+        time.sleep(0.5)
+        samples = CardSound.recorded_samples(self)
+        self.assertEqual(b.evaluate("Module.xmas.audio.context.state"), "suspended")
         self.assertEqual(max((abs(v) for v in samples), default=0), 0,
                          "the sound stops with the card")
 
@@ -448,7 +490,7 @@ class CardKeys(PageTest):
         b = self.browser
         b.wait_for("Module.xmas.stats.pass >= 5")
         b.key("F11", 122)
-        time.sleep(0.5)
+        self.wait_passes(10)
         self.assertEqual(self.card_events(MENU_OPENED), [], "F11 reached the card")
         b.key("F10", 121)  # the card's keys do open the menu
         b.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_OPENED)
@@ -495,8 +537,11 @@ class CardWindow(PageTest):
         b.mouse("mouseMoved", 100, 100)
         b.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_OPENED)
         self.assertIn("EXIT PROGRAM", b.evaluate("Module.xmas.viewCanvas.getAttribute('aria-label')"))
-        time.sleep(0.3)  # the menu drawn, the snow stands still under it
+        # The menu drawn and shown, the snow stands still under it.
+        wait_for_buttons(b)
+        b.wait_for("Module.xmas.stats.frames > Module.xmas.stats.targetsFrame")
         frames = b.evaluate("Module.xmas.stats.frames")
+        # Asserts that nothing is presented for 0.6 s while nothing changes.
         time.sleep(0.6)
         self.assertEqual(b.evaluate("Module.xmas.stats.frames"), frames)
         # A pressed button, then the menu's place put back, is all that changes and is sent.
@@ -523,7 +568,7 @@ class CardWindow(PageTest):
         b.mouse("mouseMoved", x, y)
         b.click(x, y)
         b.wait_for("!!document.fullscreenElement")
-        time.sleep(0.5)
+        self.wait_passes(10)
         self.assertEqual(self.card_events(MENU_OPENED), [])
         b.mouse("mouseMoved", *b.driver_point(100, 100))  # the card itself
         b.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_OPENED)
@@ -535,10 +580,10 @@ class CardWindow(PageTest):
         hide = ("(() => { for (const [name, value] of [['hidden', %s], ['visibilityState', %s]])"
                 " Object.defineProperty(document, name, {value, configurable: true}); })()")
         b.evaluate(hide % ("true", "'hidden'"))
-        time.sleep(0.1)
         frames, passes, tones = b.evaluate("[Module.xmas.stats.frames, Module.xmas.stats.pass,"
                                            " Module.xmas.tones.length]")
-        time.sleep(1.5)
+        b.wait_for("Module.xmas.stats.pass > %d && Module.xmas.tones.length > %d" %
+                   (passes + 20, tones))
         frames2, passes2, tones2 = b.evaluate("[Module.xmas.stats.frames, Module.xmas.stats.pass,"
                                               " Module.xmas.tones.length]")
         self.assertEqual(frames2, frames, "nothing presented while hidden")
@@ -645,7 +690,12 @@ class EndlessPicture(PageTest):
         self.assertEqual(b.wait_for("Module.xmas.report", timeout=60), report)
         sent = self.site.server.sent
         self.assertGreaterEqual(sent, 16 << 20)
-        self.assertLess(sent, 24 << 20, "the fetch stopped soon after 16 MB")
+        # What the server counts as sent includes what lies in the loopback's socket buffers
+        # when the page stops reading (as large as the kernel's tcp_wmem and tcp_rmem let them
+        # grow: 4 and 32 MB on a stock kernel) and in the browser's own pipe to the page; a
+        # busy machine fills them before the cut is seen. A fetch that was never cut runs on
+        # for the whole wait, far past this.
+        self.assertLess(sent, 64 << 20, "the fetch stopped soon after 16 MB")
         self.assertLess(b.evaluate("performance.memory ? performance.memory.usedJSHeapSize : 0"),
                         100 << 20)
 
@@ -674,16 +724,16 @@ class Phone(PageTest):
         seen = len(b.evaluate("Module.xmas.trace"))
         self.tap_driver(320, 175)  # where the card's pointer already is
         b.wait_for("Module.xmas.trace.slice(%d).some(e => e[1] === %d)" % (seen, MENU_OPENED))
-        time.sleep(0.3)  # the buttons drawn
+        wait_for_buttons(b)
         return seen
 
     def test_a_tap_while_loading_gives_carols_and_taps_reach_the_menu(self):
         b = self.browser
         b.throttle(150 * 1024)
         b.send("Network.setCacheDisabled", cacheDisabled=True)
-        started = time.monotonic()
         self.navigate("?fps=30")
-        time.sleep(max(0, 0.8 - (time.monotonic() - started)))
+        # Some of the card's code has come, not all.
+        b.wait_for("document.getElementById('progress').getAttribute('aria-valuenow') > 0")
         self.assertEqual(b.evaluate("document.body.dataset.state"), "start")
         self.assertFalse(b.evaluate("Module.xmas.ready"), "tapped before the card arrived")
         en = words("en")
@@ -696,9 +746,9 @@ class Phone(PageTest):
         b.wait_for("Module.xmas.stats.pass >= 30", timeout=30)
         self.assertEqual(b.evaluate("Module.xmas.audioContext.state"), "running")
         record(b)
-        time.sleep(2)
+        b.wait_for("window.onset !== null")
         samples = CardSound.recorded_samples(self)
-        self.assertGreater(max(abs(v) for v in samples), 1000, "the carols sound")
+        self.assertGreater(max(abs(v) for v in samples), LOUD, "the carols sound")
         self.assertEqual(b.evaluate("getComputedStyle(document.getElementById('turn')).display"),
                          "block", "a hint to turn the phone")
 
@@ -728,13 +778,16 @@ class Phone(PageTest):
         b.wait_for("Module.xmas.stats.pass >= 5")
         seen = self.open_menu()
         self.tap_driver(BUTTON_MIDDLE_X, BUTTON_ROWS[STOP_MUSIC][0], -20)
+        # Asserts that nothing is chosen for half a second (the menu's loop runs no passes).
         time.sleep(0.5)
         self.assertEqual(self.card_events(MENU_CHOICE), [])
         self.tap_driver(BUTTON_MIDDLE_X, 205)  # on CANCEL
         b.wait_for("Module.xmas.trace.slice(%d).some(e => e[1] === %d)" % (seen, MENU_CHOICE))
         self.assertEqual([e[2] for e in self.card_events(MENU_CHOICE)], [CANCEL])
-        # The same spot again, where the pointer stayed: still a move that opens the menu.
-        time.sleep(1.3)
+        # The same spot again, where the pointer stayed, once the snow is back after the pause:
+        # still a move that opens the menu.
+        b.wait_for("Module.xmas.trace.slice(%d).some(e => e[1] === %d && e[0] > %f)" %
+                   (seen, SNOW_PASS, self.card_events(MENU_CHOICE)[0][0]))
         seen = len(b.evaluate("Module.xmas.trace"))
         self.tap_driver(BUTTON_MIDDLE_X, 205)
         b.wait_for("Module.xmas.trace.slice(%d).some(e => e[1] === %d)" % (seen, MENU_OPENED))
@@ -750,7 +803,6 @@ class LandscapePhone(Phone):
         b.wait_for("Module.xmas.ready")
         b.tap(self.width / 2, self.height / 2)
         self.assertEqual(b.wait_for("Module.xmas.report"), report)
-        time.sleep(0.2)
         b.tap(self.width / 2, self.height / 2)
         b.wait_for("document.body.dataset.state === 'ended'")
         self.assertEqual(b.evaluate("Module.xmas.status"), status)
@@ -773,7 +825,8 @@ class SmallScreens(PageTest):
                 b.key("x")  # the menu, and the key that chooses EXIT PROGRAM in it
                 b.key("x")
                 b.wait_for("document.body.dataset.state === 'ended'")
-            time.sleep(0.2)
+            b.wait_for("innerWidth === %d && innerHeight === %d" % (width, height))
+            b.next_frames()  # the page's resize handler has laid the end screen out
             left, top, right, bottom, w, h = b.element_box("open-again")
             self.assertTrue(0 <= left < right <= w and 0 <= top < bottom <= h,
                             "%dx%d: %r" % (width, height, (left, top, right, bottom)))
@@ -821,6 +874,22 @@ class Languages(PageTest):
             for key, text in table.items():
                 self.assertEqual(re.findall(r"\{\w+\}", text), re.findall(r"\{\w+\}", en[key]),
                                  (language, key))
+
+    def test_a_line_falls_back_to_english_and_keeps_the_names_it_is_not_given(self):
+        # words.js, which the card maker's page loads too.
+        b = self.browser
+        b.open(self.site.url)
+        tables = {"en": {"hello": "Hello {name}, {place}", "only_en": "English"},
+                  "fr": {"hello": "Bonjour {name}, {place}"}}
+        for language, key, values, said in (
+                ("fr", "hello", {"name": "Ann"}, "Bonjour Ann, {place}"),
+                ("fr", "hello", None, "Bonjour {name}, {place}"),
+                ("en", "hello", {"name": "Ann", "place": 0}, "Hello Ann, 0"),
+                ("fr", "only_en", {}, "English"),
+                ("fr", "in_no_table", {}, "in_no_table")):
+            with self.subTest(language=language, key=key, values=values):
+                self.assertEqual(b.evaluate("XmasWords.say(%s)" % ", ".join(
+                    json.dumps(v) for v in (tables, language, key, values))), said)
 
     def test_an_unknown_language_falls_back_to_english(self):
         self.browser.open(self.site.url + "?lang=xx")

@@ -14,14 +14,10 @@
 #include "io/stop_signals.h"
 #include "io/text_dump.h"
 #include "machine/page_pixels.h"
-#include "machine/tick_timing.h"
 
 namespace xmas {
 
 namespace {
-
-constexpr int64_t DAY_MS = 86400 * 1000;
-constexpr uint64_t FRAMES_PER_MS = AUDIO_SAMPLE_RATE / 1000;
 
 constexpr double MAX_UNTIL_SECONDS = 1e9;  // about 32 years of card time
 
@@ -87,6 +83,7 @@ ShotSpec parseShotSpec(std::string_view text) {
 HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
     : options_(std::move(options)),
       untilMilliseconds_(untilMilliseconds(options_.until)),
+      clock_(options_.clock),
       pointer_(!options_.noMouse) {
   checkClock(options_.clock);
   for (const ShotSpec& shot : options_.shots)
@@ -180,44 +177,22 @@ void HeadlessPlatform::mouseService(MouseRegisters& registers) {
 }
 
 std::string HeadlessPlatform::readKey() {
-  if (keys_.empty()) return "";
-  std::string key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
+  return keys_.take();
 }
 
 TimeOfDay HeadlessPlatform::timeOfDay() {
-  const TimeOfDay& c = options_.clock;
-  const int64_t start =
-      ((int64_t{c.hours} * 60 + c.minutes) * 60 + c.seconds) * 1000 + int64_t{c.hundredths} * 10;
-  const int64_t ms = (start + milliseconds_) % DAY_MS;
-  return TimeOfDay{static_cast<uint8_t>(ms / 3600000), static_cast<uint8_t>(ms / 60000 % 60),
-                   static_cast<uint8_t>(ms / 1000 % 60), static_cast<uint8_t>(ms / 10 % 100)};
+  return clock_.timeOfDay();
 }
 
 void HeadlessPlatform::idle() {
   exitOnStopSignal();
   stopOnFailure();
-  ++milliseconds_;
-  runDueTicks();
+  clock_.passMillisecond();
   keepSoundCurrent();
   applyDueInput();
   takeDueShots();
   recordDueFrames();
-  if (milliseconds_ >= untilMilliseconds_) throw ProgramExit{0};
-}
-
-// Tick k falls at k * 2048 / 1193180 s. A tick due while the card holds it off waits for the
-// next idle, as a masked timer interrupt waits for the mask to clear.
-void HeadlessPlatform::runDueTicks() {
-  while (holdDepth_ == 0 && (ticks_ + 1) * PLAYER_TICK_DIVISOR * 1000 <=
-                                static_cast<uint64_t>(milliseconds_) * TIMER_CLOCK_HZ) {
-    ++ticks_;
-    if (!handler_) continue;
-    runningTick_ = ticks_;
-    handler_(handlerContext_);
-    runningTick_ = 0;
-  }
+  if (clock_.milliseconds() >= untilMilliseconds_) throw ProgramExit{0};
 }
 
 // The WAV keeps up with the run: the sound before the next tick's frame and the current
@@ -225,14 +200,13 @@ void HeadlessPlatform::runDueTicks() {
 // written as soon as a chunk of it is due.
 void HeadlessPlatform::keepSoundCurrent() {
   if (!speaker_) return;
-  const uint64_t final = std::min<uint64_t>(static_cast<uint64_t>(milliseconds_) * FRAMES_PER_MS,
-                                            TickTiming::frameOfTick(ticks_ + 1, AUDIO_SAMPLE_RATE));
+  const uint64_t final = clock_.settledFrame(AUDIO_SAMPLE_RATE);
   if (final >= speaker_->framesRendered() + SpeakerRecorder::CHUNK_FRAMES)
     speaker_->renderUpTo(final);
 }
 
 void HeadlessPlatform::applyDueInput() {
-  while (nextEvent_ < script_.size() && script_[nextEvent_].milliseconds <= milliseconds_)
+  while (nextEvent_ < script_.size() && script_[nextEvent_].milliseconds <= clock_.milliseconds())
     apply(script_[nextEvent_++]);
 }
 
@@ -246,7 +220,7 @@ void HeadlessPlatform::apply(const ScriptEvent& e) {
       pointer_.setButton(e.button, e.action == ScriptAction::ButtonDown);
       break;
     case ScriptAction::Key:
-      keys_.push_back(e.key);
+      keys_.push(e.key);
       break;
     case ScriptAction::Close:
       closeRequested_ = true;
@@ -256,7 +230,7 @@ void HeadlessPlatform::apply(const ScriptEvent& e) {
 
 void HeadlessPlatform::takeDueShots() {
   while (nextTimeShot_ < timeShots_.size() &&
-         timeShots_[nextTimeShot_].milliseconds <= milliseconds_)
+         timeShots_[nextTimeShot_].milliseconds <= clock_.milliseconds())
     takeShot(timeShots_[nextTimeShot_++]);
 }
 
@@ -270,7 +244,7 @@ void HeadlessPlatform::takeShot(const ShotSpec& shot) {
   pageToRgb(view_, rgb.data());
   try {
     writePngRgb(shot.path, PAGE_WIDTH, PAGE_HEIGHT, rgb);
-  } catch (const std::runtime_error& e) {
+  } catch (const OutputError& e) {
     if (failure_.empty()) failure_ = e.what();
   }
 }
@@ -281,12 +255,12 @@ void HeadlessPlatform::takeShot(const ShotSpec& shot) {
 void HeadlessPlatform::recordDueFrames() {
   if (options_.video.path.empty()) return;
   const int64_t fps = options_.video.framesPerSecond;
+  const int64_t milliseconds = clock_.milliseconds();
   bool due = false;
-  while (nextVideoFrame_ * 1000 <= milliseconds_ * fps &&
+  while (nextVideoFrame_ * 1000 <= milliseconds * fps &&
          nextVideoFrame_ * 1000 < untilMilliseconds_ * fps) {
     if (!due) {
-      speaker_->renderUpTo(std::min(static_cast<uint64_t>(milliseconds_) * FRAMES_PER_MS,
-                                    TickTiming::frameOfTick(ticks_ + 1, AUDIO_SAMPLE_RATE)));
+      speaker_->renderUpTo(clock_.settledFrame(AUDIO_SAMPLE_RATE));
       due = true;
     }
     feedVideo([this](RunVideo& video) { video.frame(cardMode_ ? &view_ : nullptr); });
@@ -295,32 +269,23 @@ void HeadlessPlatform::recordDueFrames() {
 }
 
 void HeadlessPlatform::takeTick(TickHandler handler, void* context) {
-  handler_ = handler;
-  handlerContext_ = context;
+  clock_.takeTick(handler, context);
 }
 
 void HeadlessPlatform::releaseTick() {
-  handler_ = nullptr;
-  handlerContext_ = nullptr;
-}
-
-// Inside a tick, the change lands on the tick's own frame; elsewhere on the current
-// millisecond's.
-uint64_t HeadlessPlatform::changeFrame() const {
-  if (runningTick_ != 0) return TickTiming::frameOfTick(runningTick_, AUDIO_SAMPLE_RATE);
-  return static_cast<uint64_t>(milliseconds_) * FRAMES_PER_MS;
+  clock_.releaseTick();
 }
 
 void HeadlessPlatform::setToneDivisor(uint16_t divisor) {
-  if (speaker_) speaker_->setDivisor(changeFrame(), divisor);
+  if (speaker_) speaker_->setDivisor(clock_.changeFrame(AUDIO_SAMPLE_RATE), divisor);
 }
 
 void HeadlessPlatform::connectSpeaker(bool connected) {
-  if (speaker_) speaker_->setConnected(changeFrame(), connected);
+  if (speaker_) speaker_->setConnected(clock_.changeFrame(AUDIO_SAMPLE_RATE), connected);
 }
 
 void HeadlessPlatform::toneEntryTaken(bool counted, uint16_t ticks, uint16_t divisor) {
-  const uint64_t tick = runningTick_ != 0 ? runningTick_ : ticks_;
+  const uint64_t tick = clock_.currentTick();
   guarded(toneLog_, [&](OutputFile& out) {
     out.write(std::to_string(tick) + "," + (counted ? "1" : "0") + "," + std::to_string(ticks) +
               "," + std::to_string(divisor) + "\n");
@@ -328,7 +293,7 @@ void HeadlessPlatform::toneEntryTaken(bool counted, uint16_t ticks, uint16_t div
 }
 
 void HeadlessPlatform::cardEvent(CardEvent event, int value) {
-  guarded(trace_, [&](CardTraceFile& trace) { trace.add(milliseconds_, event, value); });
+  guarded(trace_, [&](CardTraceFile& trace) { trace.add(clock_.milliseconds(), event, value); });
   if (event != CardEvent::SnowPass) return;
   lastPass_ = std::max(lastPass_, value);
   for (const ShotSpec& shot : options_.shots)
@@ -336,7 +301,7 @@ void HeadlessPlatform::cardEvent(CardEvent event, int value) {
   stopOnFailure();
 }
 
-void HeadlessPlatform::endProgram(int) {
+void HeadlessPlatform::finishRun(int) {
   if (ended_) return;
   ended_ = true;
   releaseTick();
@@ -348,10 +313,11 @@ void HeadlessPlatform::endProgram(int) {
 // A shot asked for but never due leaves no file; say so, so that its absence is explained.
 void HeadlessPlatform::warnOfShotsNotTaken() const {
   for (const ShotSpec& shot : options_.shots) {
-    const bool due = shot.pass > 0 ? shot.pass <= lastPass_ : shot.milliseconds <= milliseconds_;
+    const bool due =
+        shot.pass > 0 ? shot.pass <= lastPass_ : shot.milliseconds <= clock_.milliseconds();
     if (!due)
       std::fprintf(stderr, "xmascard: shot %s not taken: the run ended at %s s\n",
-                   shotName(shot).c_str(), formatCardTime(milliseconds_).c_str());
+                   shotName(shot).c_str(), formatCardTime(clock_.milliseconds()).c_str());
   }
 }
 
@@ -369,9 +335,9 @@ void HeadlessPlatform::writeOutputs() {
     attempt([&] { writeText(options_.textDumpPath, formatTextDump(text_)); });
   if (toneLog_) attempt([&] { toneLog_->commit(); });
   if (trace_) attempt([&] { trace_->commit(); });
-  if (speaker_) speaker_->renderUpTo(static_cast<uint64_t>(milliseconds_) * FRAMES_PER_MS);
+  if (speaker_) speaker_->renderUpTo(clock_.millisecondFrame(AUDIO_SAMPLE_RATE));
   if (wav_) attempt([&] { wav_->finish(); });
-  feedVideo([this](RunVideo& video) { video.finish(milliseconds_); });
+  feedVideo([this](RunVideo& video) { video.finish(clock_.milliseconds()); });
   if (!failure_.empty()) throw OutputError(failure_);
 }
 

@@ -17,7 +17,6 @@
 //   no display   needs none
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <span>
@@ -30,7 +29,9 @@
 #include "io/input_script.h"
 #include "io/output_file.h"
 #include "io/wav_file.h"
+#include "machine/key_queue.h"
 #include "machine/pointer_driver.h"
+#include "machine/virtual_clock.h"
 #include "platform/platform.h"
 
 namespace xmas {
@@ -74,7 +75,7 @@ struct HeadlessOptions {
 // The outputs are written as the run goes, each under a temporary name until the run ends
 // (OutputFile). A stop signal ends the run at the next step, with status 128 + the signal and
 // the outputs so far completed. A write that fails ends the run too: the failing file is
-// removed, the others are completed, and endProgram throws OutputError naming the file.
+// removed, the others are completed, and finishRun throws OutputError naming the file.
 class HeadlessPlatform final : public Platform {
  public:
   // Reads the script and opens the outputs; UsageError for a bad script line or option (an
@@ -86,35 +87,33 @@ class HeadlessPlatform final : public Platform {
   void mouseService(MouseRegisters& registers) override;
   std::string readKey() override;
   TimeOfDay timeOfDay() override;
-  int64_t steadyMicroseconds() override { return milliseconds_ * 1000; }
+  int64_t steadyMicroseconds() override { return clock_.steadyMicroseconds(); }
   void pumpEvents() override;
   void idle() override;
   bool closeRequested() override { return closeRequested_; }
   bool canWaitForKey() override { return false; }
   void takeTick(TickHandler handler, void* context) override;
   void releaseTick() override;
-  void holdTick() override { ++holdDepth_; }
-  void letTickRun() override { --holdDepth_; }
+  void holdTick() override { clock_.holdTick(); }
+  void letTickRun() override { clock_.letTickRun(); }
   void setToneDivisor(uint16_t divisor) override;
   void connectSpeaker(bool connected) override;
-  void endProgram(int status) override;
+  void finishRun(int status) override;
   void toneEntryTaken(bool counted, uint16_t ticks, uint16_t divisor) override;
   void cardEvent(CardEvent event, int value) override;
   std::unique_ptr<std::streambuf> openInputFile(const std::string& path, InputWait wait) override;
 
-  int64_t cardMilliseconds() const { return milliseconds_; }
-  uint64_t ticksPassed() const { return ticks_; }  // player ticks whose time has come
-  int tickHoldDepth() const { return holdDepth_; }
+  int64_t cardMilliseconds() const { return clock_.milliseconds(); }
+  uint64_t ticksPassed() const { return clock_.ticksPassed(); }  // player ticks whose time has come
+  int tickHoldDepth() const { return clock_.holdDepth(); }
 
  private:
-  void runDueTicks();
   void keepSoundCurrent();
   void applyDueInput();
   void takeDueShots();
   void takeShot(const ShotSpec& shot);
   void recordDueFrames();
   void apply(const ScriptEvent& event);
-  uint64_t changeFrame() const;
   void warnOfShotsNotTaken() const;
   void writeOutputs();
   // Runs a write; a failure is kept (the first one only) and the output dropped.
@@ -132,15 +131,10 @@ class HeadlessPlatform final : public Platform {
   std::vector<ShotSpec> timeShots_;  // by time
   size_t nextTimeShot_ = 0;
 
-  int64_t milliseconds_ = 0;
-  uint64_t ticks_ = 0;
-  uint64_t runningTick_ = 0;  // the tick whose handler is running, 0 outside
-  TickHandler handler_ = nullptr;
-  void* handlerContext_ = nullptr;
-  int holdDepth_ = 0;
+  VirtualClock clock_;
 
   PointerDriver pointer_;
-  std::deque<std::string> keys_;
+  KeyQueue keys_;
   bool closeRequested_ = false;
 
   int lastPass_ = 0;

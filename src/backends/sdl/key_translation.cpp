@@ -1,10 +1,11 @@
 #include "backends/sdl/key_translation.h"
 
 #include <optional>
+#include <utility>
 
-#include "common/utf8.h"
 #include "machine/pc_keys.h"
-#include "present/terminal_text.h"
+#include "text/code_page_437.h"
+#include "text/utf8.h"
 
 namespace xmas {
 
@@ -109,8 +110,10 @@ KeyTranslation translateKeyDown(SDL_Keycode sym, uint16_t modifiers) {
   if (name) return {KeyOutcome::Key, *pcKeyResult(*name)};
   // Ctrl with a letter types no text but has a character code, 1..26. With Alt as well it is
   // AltGr on some systems, whose text event brings the character.
-  if (ctrl && !alt && sym >= SDLK_a && sym <= SDLK_z)
-    return {KeyOutcome::Key, std::string(1, static_cast<char>(sym - SDLK_a + 1))};
+  if (ctrl && !alt && sym >= SDLK_a && sym <= SDLK_z) {
+    if (auto key = pcControlLetterResult(static_cast<char32_t>(sym)))
+      return {KeyOutcome::Key, std::move(*key)};
+  }
   return {};
 }
 

@@ -11,19 +11,20 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "backends/sdl/card_window.h"
 #include "backends/sdl/key_translation.h"
+#include "backends/sdl/terminal_keys.h"
 #include "backends/sdl/tick_source.h"
 #include "backends/sdl/wake_signal.h"
 #include "backends/sdl/x11_link.h"
 #include "io/card_trace.h"
 #include "io/input_file.h"
 #include "io/stop_signals.h"
+#include "machine/key_queue.h"
 #include "machine/pointer_driver.h"
 #include "present/terminal_text.h"
 
@@ -98,9 +99,9 @@ class SdlPlatform final : public Platform {
   explicit SdlPlatform(const SdlOptions& options);
   ~SdlPlatform() override {
     try {
-      endProgram(0);
+      finishRun(0);
     } catch (const std::exception&) {
-      // endProgram reports its own failures when called by the card
+      // finishRun reports its own failures when called by the card
     }
   }
 
@@ -123,7 +124,7 @@ class SdlPlatform final : public Platform {
   void letTickRun() override { ticks_.letRun(); }
   void setToneDivisor(uint16_t divisor) override { ticks_.setDivisor(divisor); }
   void connectSpeaker(bool connected) override { ticks_.connect(connected); }
-  void endProgram(int status) override;
+  void finishRun(int status) override;
   void cardEvent(CardEvent event, int value) override;
   // A FIFO or a stalled pipe keeps the window answering while the picture waits for bytes.
   std::unique_ptr<std::streambuf> openInputFile(const std::string& path, InputWait wait) override {
@@ -165,7 +166,7 @@ class SdlPlatform final : public Platform {
   bool windowLost_ = false;  // destroyed under the card
   bool x11FaultsWatched_ = false;
 
-  std::deque<std::string> keys_;
+  KeyQueue keys_;
   bool closeRequested_ = false;
   TickSource ticks_;
   Uint32 wakeEvent_ = 0;  // an event type of our own, pushed by the tick
@@ -290,11 +291,7 @@ void SdlPlatform::applyCursor() {
 }
 
 std::string SdlPlatform::readKey() {
-  if (!keys_.empty()) {
-    std::string key = std::move(keys_.front());
-    keys_.pop_front();
-    return key;
-  }
+  if (!keys_.empty()) return keys_.take();
   // In the text mode the keys come from the terminal.
   if (!window_) return terminalKeys_.readKey();
   return "";
@@ -446,11 +443,11 @@ void SdlPlatform::handle(const SDL_Event& e) {
         window_->toggleFullscreen();
         keepCursorOnDriver();
       }
-      if (t.outcome == KeyOutcome::Key) keys_.push_back(std::move(t.key));
+      if (t.outcome == KeyOutcome::Key) keys_.push(std::move(t.key));
       break;
     }
     case SDL_TEXTINPUT:
-      for (std::string& key : translateTextInput(e.text.text)) keys_.push_back(std::move(key));
+      for (std::string& key : translateTextInput(e.text.text)) keys_.push(std::move(key));
       break;
     case SDL_MOUSEMOTION:
       if (pointerInside_) {
@@ -545,7 +542,7 @@ void SdlPlatform::cardEvent(CardEvent event, int value) {
   if (trace_.active()) trace_.add((steadyMicroseconds() - startMicroseconds_) / 1000, event, value);
 }
 
-void SdlPlatform::endProgram(int) {
+void SdlPlatform::finishRun(int) {
   if (ended_) return;
   ended_ = true;
   wakeOnStopSignal(-1);

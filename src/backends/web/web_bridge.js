@@ -1,5 +1,7 @@
 // The page's side of the web backend: the audio node, the canvas, the text screen and the
-// page's state (Module.xmas, set up by index.html). Linked with --js-library.
+// page's state. Linked with --js-library. card-page.js sets up Module.xmasPage, which these
+// calls drive, and Module.xmas, the page's test interface, which they keep up to date.
+// XMAS_SHARED holds the numbers shared with the backend (shared_constants.json, --pre-js).
 
 mergeInto(LibraryManager.library, {
   // The speaker. The page makes the AudioContext inside the first gesture (browsers allow
@@ -9,15 +11,16 @@ mergeInto(LibraryManager.library, {
   // player's ticks stay exact to the sample whatever the audio thread's quantum. Plain http
   // has no worklets: there a ScriptProcessorNode asks for each buffer itself.
   $XmasAudio__deps: ['$XmasNap'],
-  $XmasAudio__postset: 'Module["xmasAudio"] = XmasAudio; XmasAudio.attach(Module.xmas.audioContext);',
+  $XmasAudio__postset: 'XmasAudio.FRAMES = XMAS_SHARED.audioChunkFrames; ' +
+      'Module.xmas.audio = XmasAudio; XmasAudio.attach(Module.xmas.audioContext);',
   $XmasAudio: {
     context: null,
     node: null,
     kind: null,        // 'worklet' or 'script'
     // A chunk is what the page's context renders in one go where the browser takes its hint
-    // (index.html asks for long output buffers in quanta of this size): each call of the audio
-    // thread costs the page more than the sound it makes.
-    FRAMES: 4096,      // 85 ms at 48 kHz
+    // (card-page.js asks for long output buffers in quanta of this size): each call of the
+    // audio thread costs the page more than the sound it makes.
+    FRAMES: 0,         // XMAS_SHARED.audioChunkFrames, 85 ms at 48 kHz
     LOW_WATER: 12288,  // the worklet asks for more below this many frames queued or asked for:
                        // an output buffer takes two chunks at once, and one more rides out a
                        // busy page
@@ -62,41 +65,11 @@ mergeInto(LibraryManager.library, {
       XmasAudio.node = node;
       XmasAudio.kind = 'script';
     },
+    // The processor (speaker-worklet.js) beside the page, or inside a card file.
     attachWorklet: function(context) {
-      var source = [
-        'class XmasSpeaker extends AudioWorkletProcessor {',
-        '  constructor(options) {',
-        '    super();',
-        '    this.chunks = []; this.at = 0; this.queued = 0; this.asked = 0;',
-        '    this.frames = options.processorOptions.frames;',
-        '    this.lowWater = options.processorOptions.lowWater;',
-        '    this.port.onmessage = (e) => {',
-        '      this.chunks.push(e.data); this.queued += e.data.length; this.asked -= e.data.length;',
-        '    };',
-        '  }',
-        '  process(inputs, outputs) {',
-        '    const out = outputs[0][0];',
-        '    let i = 0;',
-        '    while (i < out.length && this.chunks.length) {',
-        '      const chunk = this.chunks[0];',
-        '      const n = Math.min(out.length - i, chunk.length - this.at);',
-        '      out.set(chunk.subarray(this.at, this.at + n), i);',
-        '      i += n; this.at += n;',
-        '      if (this.at === chunk.length) { this.chunks.shift(); this.at = 0; }',
-        '    }',
-        '    out.fill(0, i);',  // running dry: silence, and the ticks wait for their samples
-        '    this.queued -= i;',
-        '    while (this.queued + this.asked < this.lowWater) {',
-        '      this.port.postMessage(this.frames); this.asked += this.frames;',
-        '    }',
-        '    return true;',
-        '  }',
-        '}',
-        'registerProcessor("xmas-speaker", XmasSpeaker);',
-      ].join('\n');
-      var url = URL.createObjectURL(new Blob([source], {type: 'text/javascript'}));
+      var embedded = Module.xmasEmbedded && Module.xmasEmbedded.worklet;
+      var url = embedded || new URL('speaker-worklet.js', document.baseURI).href;
       return context.audioWorklet.addModule(url).then(function() {
-        URL.revokeObjectURL(url);
         var node = new AudioWorkletNode(context, 'xmas-speaker', {
           numberOfInputs: 0, outputChannelCount: [1],
           processorOptions: {frames: XmasAudio.FRAMES, lowWater: XmasAudio.LOW_WATER},
@@ -177,7 +150,7 @@ mergeInto(LibraryManager.library, {
         wakeUp(0);
         return;
       }
-      var progress = Module.xmas.progress;
+      var progress = Module.xmasPage.progress;
       var controller = window.AbortController ? new AbortController() : null;
       var tooLarge = function() {
         if (controller) controller.abort();
@@ -230,21 +203,22 @@ mergeInto(LibraryManager.library, {
   // Waits for the gesture that opens the card, or a dropped picture: 1 for a dropped one.
   xmas_web_wait_open: function() {
     return Asyncify.handleSleep(function(wakeUp) {
-      Module.xmas.whenOpened(function(dropped) { wakeUp(dropped ? 1 : 0); });
+      Module.xmasPage.whenOpened(function(dropped) { wakeUp(dropped ? 1 : 0); });
     });
   },
 
   xmas_web_drop_pending: function() {
-    return Module.xmas.dropped ? 1 : 0;
+    return Module.xmasPage.dropped ? 1 : 0;
   },
 
   xmas_web_take_drop__deps: ['$FS'],
   xmas_web_take_drop: function() {
-    if (!Module.xmas.dropped) return 0;
-    FS.writeFile('/dropped.ddr', Module.xmas.dropped);
-    Module.xmas.dropped = null;
+    var page = Module.xmasPage;
+    if (!page.dropped) return 0;
+    FS.writeFile(XMAS_SHARED.droppedPicture, page.dropped);
+    page.dropped = null;
     // Taken by the card that ran: no open waits for it any more.
-    if (Module.xmas.pending && Module.xmas.pending.dropped) Module.xmas.pending = null;
+    if (page.pending && page.pending.dropped) page.pending = null;
     return 1;
   },
 
@@ -255,7 +229,7 @@ mergeInto(LibraryManager.library, {
   },
 
   xmas_web_last_pointer: function(out) {
-    var at = Module.xmas.pointer || [-1, -1];
+    var at = Module.xmasPage.pointer || [-1, -1];
     HEAPF64[out >> 3] = at[0];
     HEAPF64[(out >> 3) + 1] = at[1];
   },
@@ -265,8 +239,8 @@ mergeInto(LibraryManager.library, {
   // the letterbox's size. Puts alone: a draw from another canvas would make the browser
   // snapshot that canvas each frame and copy it again at the next put.
   xmas_web_present: function(rgba, rects, count, x, y, width, height, factorX, factorY, ratio) {
-    var page = Module.xmas;
-    var view = page.viewCanvas;
+    var page = Module.xmasPage, stats = Module.xmas.stats;
+    var view = Module.xmas.viewCanvas;
     var w = 640 * factorX, h = 350 * factorY;
     if (view.width !== w || view.height !== h || !page.viewContext) {
       view.width = w;
@@ -292,14 +266,14 @@ mergeInto(LibraryManager.library, {
                            r[i + 3] * factorY);
       area += r[i + 2] * r[i + 3];
     }
-    page.stats.factors = [factorX, factorY];
-    page.stats.rects += count;
-    page.stats.areas.push(area);  // of the last frames, for the tests
-    if (page.stats.areas.length > 64) page.stats.areas.shift();
+    stats.factors = [factorX, factorY];
+    stats.rects += count;
+    stats.areas.push(area);  // of the last frames, for the tests
+    if (stats.areas.length > 64) stats.areas.shift();
     page.showCard();
-    page.stats.frames++;
-    page.stats.shownPass = page.stats.pass;
-    if (page.stats.firstFrame === null) page.stats.firstFrame = performance.now();
+    stats.frames++;
+    stats.shownPass = stats.pass;
+    if (stats.firstFrame === null) stats.firstFrame = performance.now();
   },
 
   xmas_web_visible: function() {
@@ -308,15 +282,15 @@ mergeInto(LibraryManager.library, {
 
   // The card's fatal report line, waiting for any key (or a tap).
   xmas_web_report: function(line) {
-    Module.xmas.showReport(UTF8ToString(line));
+    Module.xmasPage.showReport(UTF8ToString(line));
   },
 
   xmas_web_show_text: function(html) {
-    Module.xmas.showText(UTF8ToString(html));
+    Module.xmasPage.showText(UTF8ToString(html));
   },
 
   xmas_web_card_ended: function(status) {
-    Module.xmas.cardEnded(status);
+    Module.xmasPage.cardEnded(status);
   },
 
   xmas_web_cursor: function(visible) {
@@ -324,7 +298,14 @@ mergeInto(LibraryManager.library, {
   },
 
   xmas_web_toggle_fullscreen: function() {
-    Module.xmas.toggleFullscreen();
+    Module.xmasPage.toggleFullscreen();
+  },
+
+  // The places the pointer can choose (the menu's buttons), and the frames shown until then:
+  // the frame after those holds them drawn.
+  xmas_web_targets: function(count) {
+    Module.xmas.targets = count;
+    Module.xmas.stats.targetsFrame = Module.xmas.stats.frames;
   },
 
   xmas_web_time_of_day: function(out) {
@@ -337,10 +318,11 @@ mergeInto(LibraryManager.library, {
 
   // Card events with their time from the opening gesture, for the page's tests.
   xmas_web_event: function(kind, value) {
-    var page = Module.xmas;
-    if (page.trace.length < 100000) page.trace.push([performance.now() - page.stats.opened, kind, value]);
-    if (kind === 0) page.stats.pass = value;
-    if (kind === 1 || kind === 2) page.menuShown(kind === 1);
+    var test = Module.xmas, events = XMAS_SHARED.cardEvents;
+    if (test.trace.length < 100000) test.trace.push([performance.now() - test.stats.opened, kind, value]);
+    if (kind === events.snowPass) test.stats.pass = value;
+    if (kind === events.menuOpened || kind === events.menuChoice)
+      Module.xmasPage.menuShown(kind === events.menuOpened);
   },
 
   // Every entry the player takes: the tick of the audio stream, as the tone log has them.

@@ -1,13 +1,15 @@
-// The self-contained card: the site's own card page with its code, its wasm, the picture and the
-// words inside it, compressed, so that the one file plays from disk, alone in a folder, or from
-// any static host, and asks nothing of any other.
+// The self-contained card: the site's own card page with its scripts, its code, its wasm, its
+// speaker's processor, the picture and the words inside it, compressed, so that the one file
+// plays from disk, alone in a folder, or from any static host, and asks nothing of any other.
 
-const CARD_FILES = ['index.html', 'xmascard.js', 'xmascard.wasm'];
+const CARD_FILES = ['index.html', 'xmascard.js', 'xmascard.wasm', 'speaker-worklet.js'];
+// The page's own scripts, put into the file where the page loads them.
+const PAGE_SCRIPTS = ['words.js', 'card-page.js'];
 let cardParts = null;  // the site's card, fetched once
 
 async function siteCard() {
   if (!cardParts) {
-    cardParts = Promise.all(CARD_FILES.map(async (name) => {
+    cardParts = Promise.all(CARD_FILES.concat(PAGE_SCRIPTS).map(async (name) => {
       const response = await fetch(name);
       if (!response.ok) throw new Error(name + ': ' + response.status);
       return new Uint8Array(await response.arrayBuffer());
@@ -55,13 +57,14 @@ function unpack(query) {
     const bytes = new Uint8Array(buffer);
     const view = new DataView(buffer);
     const out = [];
-    let at = 12;
-    for (let k = 0; k < 3; ++k) {
+    const count = 4;  // code, wasm, worklet, picture: pack()'s lengths first
+    let at = 4 * count;
+    for (let k = 0; k < count; ++k) {
       const length = view.getUint32(4 * k, true);
       out.push(bytes.slice(at, at + length));
       at += length;
     }
-    return {code: out[0], wasm: out[1], picture: out[2]};
+    return {code: out[0], wasm: out[1], worklet: out[2], picture: out[3]};
   });
   window.xmasCardFile = {query: query, parts: parts};
   const fetchFromSite = window.fetch.bind(window);
@@ -80,7 +83,9 @@ function unpack(query) {
 function run() {
   window.xmasCardFile.parts.then(function(p) {
     Module.wasmBinary = p.wasm;
-    Module.xmasEmbedded = {query: window.xmasCardFile.query, files: {'xmas.ddr': p.picture}};
+    const worklet = new Blob([p.worklet], {type: 'text/javascript'});
+    Module.xmasEmbedded = {query: window.xmasCardFile.query, files: {'xmas.ddr': p.picture},
+                           worklet: URL.createObjectURL(worklet)};
     const script = document.createElement('script');
     script.text = new TextDecoder().decode(p.code);
     document.body.appendChild(script);
@@ -97,10 +102,19 @@ function scriptValue(value) {
 // The card file as text. `options` go into the card's own address options (greeting, from,
 // mute); the picture is a picture file's bytes.
 export async function makeCardFile(picture, options) {
-  const [page, code, wasm] = await siteCard();
+  const [page, code, wasm, worklet, ...scripts] = await siteCard();
   const doc = new DOMParser().parseFromString(new TextDecoder().decode(page), 'text/html');
   const loader = doc.querySelector('script[src="xmascard.js"]');
   if (!loader) throw new Error('the card page has no xmascard.js');
+  PAGE_SCRIPTS.forEach((name, k) => {
+    const element = doc.querySelector('script[src="' + name + '"]');
+    if (!element) throw new Error('the card page has no ' + name);
+    const text = new TextDecoder().decode(scripts[k]);
+    if (/<\/script/i.test(text)) throw new Error(name + ' would end its script element');
+    const inline = doc.createElement('script');
+    inline.textContent = text;
+    element.replaceWith(inline);
+  });
   // Nothing outside the file: links to the site's other files would only fail from disk.
   for (const link of doc.querySelectorAll('link[href]'))
     if (!link.getAttribute('href').startsWith('data:')) link.remove();
@@ -110,7 +124,7 @@ export async function makeCardFile(picture, options) {
   const payload = doc.createElement('script');
   payload.id = 'xmas-payload';
   payload.type = 'application/octet-stream';
-  payload.textContent = base64(await gzip(pack([code, wasm, picture])));
+  payload.textContent = base64(await gzip(pack([code, wasm, worklet, picture])));
   const unpacking = doc.createElement('script');
   unpacking.textContent = '(' + unpack.toString() + ')(' +
                           scriptValue(new URLSearchParams(options).toString()) + ');';

@@ -12,7 +12,6 @@ const PREVIEW_DELAY_MS = 400;
 
 const state = {
   maker: null,       // the maker's wasm
-  words: {},         // the page's words in the reader's language
   photo: null,       // {width, height, rgba} as decoded
   crop: {x: -1, y: -1},  // the crop's centre in percent; -1: the tool's own crop
   picture: null,     // the picture file's bytes
@@ -23,31 +22,9 @@ const state = {
 
 // ---- words in the reader's language ------------------------------------------------------
 
-function loadWords() {
-  const tables = window.MAKER_WORDS || {};
-  const asked = new URLSearchParams(location.search).get('lang');
-  const wanted = [asked, ...(navigator.languages || [navigator.language])]
-      .filter(Boolean).map((l) => l.toLowerCase().split('-')[0])
-      .map((l) => (l === 'nb' || l === 'nn' ? 'no' : l));  // Norwegian's written forms
-  const lang = [...wanted, 'en'].find((l) => Object.prototype.hasOwnProperty.call(tables, l));
-  // English behind every other table, for a line a translation lacks.
-  state.words = Object.assign({}, tables.en, tables[lang]);
-  document.documentElement.lang = lang || 'en';
-  for (const element of document.querySelectorAll('[data-words]')) {
-    const text = state.words[element.dataset.words];
-    if (text) element.textContent = text;
-  }
-  for (const element of document.querySelectorAll('[data-words-label]')) {
-    const text = state.words[element.dataset.wordsLabel];
-    if (text) element.setAttribute('aria-label', text);
-  }
-}
-
-// A line of the page's words with {name} filled in.
-function say(key, values = {}) {
-  const text = state.words[key] || key;
-  return text.replace(/\{(\w+)\}/g, (all, name) => (name in values ? String(values[name]) : all));
-}
+// The page's words (words.js, shared with the card's page), chosen by ?lang= or the browser.
+const words = XmasWords.open('page-words', new URLSearchParams(location.search).get('lang'));
+const say = words.say;
 
 function showLine(id, text, bad) {
   const line = $(id);
@@ -149,15 +126,15 @@ function photoSize(file) {
 async function readPhoto(file) {
   const head = new Uint8Array(await file.slice(0, 16).arrayBuffer());
   const format = imageFormat(head);
-  if (!format) throw new Error(say('notAnImage'));
+  if (!format) throw new Error(say('not_an_image'));
   let width, height;
   try {
     [width, height] = await photoSize(file);
   } catch (e) {
-    throw new Error(say('cannotDecode', {format}));
+    throw new Error(say('cannot_decode', {format}));
   }
   if (width * height > MAX_PIXELS)
-    throw new Error(say('tooLarge', {megapixels: Math.round(width * height / 1e6)}));
+    throw new Error(say('too_large', {megapixels: Math.round(width * height / 1e6)}));
   const options = {imageOrientation: 'from-image', colorSpaceConversion: 'none',
                    premultiplyAlpha: 'none'};
   if (width * height > DECODE_PIXELS) {
@@ -170,7 +147,7 @@ async function readPhoto(file) {
   try {
     bitmap = await createImageBitmap(file, options);
   } catch (e) {
-    throw new Error(say('cannotDecode', {format}));
+    throw new Error(say('cannot_decode', {format}));
   }
   const canvas = document.createElement('canvas');
   canvas.width = bitmap.width;
@@ -196,7 +173,7 @@ async function takePhoto(file) {
   state.crop = {x: -1, y: -1};
   showPhoto();
   pictureChanged();
-  showLine('photo-line', say('photoTaken', {format: photo.format, width: photo.width,
+  showLine('photo-line', say('photo_taken', {format: photo.format, width: photo.width,
                                             height: photo.height}));
 }
 
@@ -217,8 +194,8 @@ function showPhoto() {
 function placeFrame() {
   const p = state.photo;
   const frame = $('crop-frame');
-  const fourByThree = p.width * 3 === p.height * 4 || (p.width === 640 && p.height === 350);
-  frame.style.display = !$('fit-pad').checked && !fourByThree ? 'block' : 'none';
+  const cropped = state.maker._xmas_maker_cropped(p.width, p.height, $('fit-pad').checked ? 1 : 0);
+  frame.style.display = cropped ? 'block' : 'none';
   const [left, top, width, height] = cropFrame(p.width, p.height, state.crop.x, state.crop.y);
   const scale = $('photo-view').width / p.width;
   Object.assign(frame.style, {left: left * scale + 'px', top: top * scale + 'px',
@@ -279,7 +256,7 @@ function checkWords() {
     const text = $(id).value.normalize('NFC');
     state[id] = text;
     if (!text) {
-      showLine(id + '-fit', say('cardsOwnWords'));
+      showLine(id + '-fit', say('cards_own_words'));
       continue;
     }
     const fit = fitLine(line, text);
@@ -288,7 +265,7 @@ function checkWords() {
                                               .map((c) => '“' + c + '”').join(' ')}), true);
       good = false;
     } else if (fit.size === 0) {
-      showLine(id + '-fit', say('tooLong', {over: -fit.left}), true);
+      showLine(id + '-fit', say('too_long', {over: -fit.left}), true);
       good = false;
     } else {
       showLine(id + '-fit', say('fits', {size: fit.size, left: fit.left}));
@@ -387,7 +364,7 @@ function sizeText(bytes) {
 // An output needs words the card can draw; the line next to the button says what is wrong.
 function wordsReady(lineId) {
   if (checkWords()) return true;
-  showLine(lineId, say('fixWords'), true);
+  showLine(lineId, say('fix_words'), true);
   return false;
 }
 
@@ -400,19 +377,19 @@ async function saveCard() {
     const blob = new Blob([html], {type: 'text/html'});
     $('card-size').textContent = sizeText(blob.size);
     download(blob, 'christmas-card.html');
-    showLine('card-line', say('cardSaved', {size: sizeText(blob.size)}));
+    showLine('card-line', say('card_saved', {size: sizeText(blob.size)}));
   } catch (e) {
-    showLine('card-line', say('cardFailed', {reason: e.message}), true);
+    showLine('card-line', say('card_failed', {reason: e.message}), true);
   }
 }
 
 function savePicture() {
   if (!state.picture) {
-    showLine('picture-line', say('choosePhotoFirst'), true);
+    showLine('picture-line', say('choose_photo_first'), true);
     return;
   }
   download(new Blob([state.picture], {type: 'application/octet-stream'}), 'my-card.ddr');
-  showLine('picture-line', say('pictureSaved'));
+  showLine('picture-line', say('picture_saved'));
 }
 
 async function saveVideo() {
@@ -423,7 +400,7 @@ async function saveVideo() {
   bar.hidden = false;
   bar.value = 0;
   const started = performance.now();
-  showLine('video-line', say('makingVideo'));
+  showLine('video-line', say('making_video'));
   try {
     const picture = await cardPicture();
     const seconds = Number($('video-length').value) || 60;
@@ -432,12 +409,12 @@ async function saveVideo() {
                                            seconds, (f) => { bar.value = f; });
     const name = 'christmas-card.' + format.container;
     download(blob, name);
-    showLine('video-line', say('videoSaved', {
+    showLine('video-line', say('video_saved', {
       size: sizeText(blob.size), seconds: ((performance.now() - started) / 1000).toFixed(1),
       codecs: format.video.toUpperCase() + ' + ' + format.audio.toUpperCase()}));
   } catch (e) {
-    showLine('video-line', e.message === 'no-encoder' ? say('noEncoder')
-                                                      : say('videoFailed', {reason: e.message}),
+    showLine('video-line', e.message === 'no-encoder' ? say('no_encoder')
+                                                      : say('video_failed', {reason: e.message}),
              true);
   } finally {
     state.busy = false;
@@ -448,7 +425,7 @@ async function saveVideo() {
 // ---- wiring ----------------------------------------------------------------------------------
 
 async function start() {
-  loadWords();
+  words.fill();
   state.maker = await XmasMaker();
   $('photo').addEventListener('change', () => takePhoto($('photo').files[0]));
   const drop = $('drop');
@@ -470,7 +447,7 @@ async function start() {
   dragFrame();
   $('preview-sound').addEventListener('click', () => {
     state.sound = !state.sound;
-    $('preview-sound').textContent = say(state.sound ? 'soundOff' : 'soundOn');
+    $('preview-sound').textContent = say(state.sound ? 'sound_off' : 'sound_on');
     restartPreview();
   });
   $('save-card').addEventListener('click', saveCard);

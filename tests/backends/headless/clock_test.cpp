@@ -4,7 +4,7 @@
 
 #include "headless_fixture.h"
 
-namespace xmas::testing {
+namespace xmas::test_support {
 namespace {
 
 struct TickLog {
@@ -104,8 +104,8 @@ TEST_F(Clock, BadOptionsAreRefused) {
   EXPECT_THROW(HeadlessPlatform{negative}, std::runtime_error);
   HeadlessOptions missing;
   missing.inputScript = file("no-such-script.txt");
-  EXPECT_THROW(HeadlessPlatform{missing}, std::runtime_error);
+  EXPECT_THROW(HeadlessPlatform{missing}, InputFileError);
 }
 
 }  // namespace
-}  // namespace xmas::testing
+}  // namespace xmas::test_support

@@ -11,16 +11,16 @@
 #include "backends/headless/headless_platform.h"
 #include "common/errors.h"
 
-namespace xmas::testing {
+namespace xmas::test_support {
 
-// idle() until the run's end, then endProgram; returns the card time reached.
+// idle() until the run's end, then finishRun; returns the card time reached.
 inline int64_t runToEnd(HeadlessPlatform& p) {
   try {
     for (;;) p.idle();
   } catch (const ProgramExit& e) {
     EXPECT_EQ(e.status, 0);
   }
-  p.endProgram(0);
+  p.finishRun(0);
   return p.cardMilliseconds();
 }
 
@@ -52,4 +52,4 @@ class HeadlessTest : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
-}  // namespace xmas::testing
+}  // namespace xmas::test_support

@@ -6,7 +6,7 @@
 #include "headless_fixture.h"
 #include "machine/pointer_driver.h"
 
-namespace xmas::testing {
+namespace xmas::test_support {
 namespace {
 
 MouseRegisters call(PointerDriver& d, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0,
@@ -125,4 +125,4 @@ TEST_F(ScriptedInput, ABadScriptLineStopsTheStartWithItsLineNumber) {
 }
 
 }  // namespace
-}  // namespace xmas::testing
+}  // namespace xmas::test_support

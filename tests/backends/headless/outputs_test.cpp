@@ -7,7 +7,7 @@
 #include "headless_fixture.h"
 #include "io/png_file.h"
 
-namespace xmas::testing {
+namespace xmas::test_support {
 namespace {
 
 struct ToneContext {
@@ -124,4 +124,4 @@ TEST(ShotSpec, WhenIsSecondsOrAPass) {
 }
 
 }  // namespace
-}  // namespace xmas::testing
+}  // namespace xmas::test_support

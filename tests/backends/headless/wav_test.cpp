@@ -11,7 +11,7 @@
 #include "machine/speaker_synth.h"
 #include "machine/tick_timing.h"
 
-namespace xmas::testing {
+namespace xmas::test_support {
 namespace {
 
 // What the player would do: a new divisor every 100 ticks, from a short list.
@@ -104,4 +104,4 @@ TEST_F(Wav, SamplesEqualTheRenderLoopOfAnAudioDevice) {
 }
 
 }  // namespace
-}  // namespace xmas::testing
+}  // namespace xmas::test_support

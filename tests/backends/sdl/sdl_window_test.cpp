@@ -60,7 +60,7 @@ class SdlWindowTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (platform_) platform_->endProgram(0);
+    if (platform_) platform_->finishRun(0);
   }
 
   void pumpFor(std::chrono::milliseconds span) {
@@ -306,7 +306,9 @@ TEST_F(SdlWindowTest, AHiddenWindowSleepsLongButWakesAtOnce) {
   std::printf("slack %lld ms; the tick's call ended the sleep after %lld ms\n",
               static_cast<long long>(slack / 1000), static_cast<long long>(woken));
   EXPECT_GE(woken, 90);
-  EXPECT_LT(woken, 160);
+  // Ended by the call, not by the slack running out: well short of the whole sleep, with room
+  // for a machine loaded by other builds or slowed by the sanitizers.
+  EXPECT_LT(woken, slack / 1000 * 3 / 4);
 
   // Shown again: the first sleep ends on the window's own news, and the slack is gone.
   run("xdotool windowmap " + window_);

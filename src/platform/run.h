@@ -1,0 +1,38 @@
+#pragma once
+// The run as a host keeps it: the file the card reads, the trace of what it did, and its end.
+
+#include <cstdint>
+#include <memory>
+#include <streambuf>
+#include <string>
+
+#include "platform/card_event.h"
+#include "platform/file_read.h"
+
+namespace xmas {
+
+class HostRun {
+ public:
+  // File input: the file opened for reading, byte by byte to its end. A read that has to wait
+  // (a pipe or a FIFO with nothing written yet) calls wait() every few milliseconds, and ends
+  // when the platform is asked to stop. Throws InputFileError. Null leaves the file to the
+  // standard library, which may block while it waits.
+  virtual std::unique_ptr<std::streambuf> openInputFile(const std::string& /*path*/,
+                                                        InputWait /*wait*/) {
+    return nullptr;
+  }
+
+  // Every entry the player takes (for the tone log); called on the tick's context.
+  virtual void toneEntryTaken(bool /*counted*/, uint16_t /*ticks*/, uint16_t /*divisor*/) {}
+  // Card events (trace, pass shots).
+  virtual void cardEvent(CardEvent /*event*/, int /*value*/) {}
+
+  // The run is over: the tick given back, the speaker silent, the window closed, the outputs
+  // written. Called once, last.
+  virtual void finishRun(int status) = 0;
+
+ protected:
+  ~HostRun() = default;
+};
+
+}  // namespace xmas
