@@ -185,6 +185,14 @@ BENCHMARK_CAPTURE(BM_PhotoCardMinute, mp4_high, ".mp4", xmas::VideoQuality::High
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
+BENCHMARK_CAPTURE(BM_PhotoCardMinute, webm_small, ".webm", xmas::VideoQuality::Small)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_PhotoCardMinute, webm_high, ".webm", xmas::VideoQuality::High)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 }  // namespace
 

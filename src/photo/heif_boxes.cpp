@@ -218,12 +218,14 @@ std::string joined(const Item& item) {
 
 class BitReader {
  public:
-  explicit BitReader(std::string rbsp) : bytes_(std::move(rbsp)) {}
+  // A copy in a vector, not a string: g++ 12 at -O3 takes a short string's inline buffer for
+  // memory that may be read before it is written.
+  explicit BitReader(std::string_view rbsp) : bytes_(rbsp.begin(), rbsp.end()) {}
   uint32_t bits(int count) {
     uint32_t value = 0;
     for (int i = 0; i < count; ++i) {
       if (at_ >= bytes_.size() * 8) damaged("a parameter set ends early");
-      value = value << 1 | ((uint8_t(bytes_[at_ / 8]) >> (7 - at_ % 8)) & 1);
+      value = value << 1 | ((bytes_[at_ / 8] >> (7 - at_ % 8)) & 1);
       ++at_;
     }
     return value;
@@ -240,7 +242,7 @@ class BitReader {
   }
 
  private:
-  std::string bytes_;
+  std::vector<uint8_t> bytes_;
   size_t at_ = 0;
 };
 
@@ -257,7 +259,7 @@ Size hevcPictureSize(std::string_view nal) {
     if (i >= 4 && nal[i] == 3 && nal[i - 1] == 0 && nal[i - 2] == 0) continue;
     rbsp += nal[i];
   }
-  BitReader b(std::move(rbsp));
+  BitReader b(rbsp);
   b.skip(4);
   const uint32_t subLayers = b.bits(3);
   b.skip(1);
@@ -329,7 +331,7 @@ Size hevcCodedSize(const Item& item, const Box& hvcC) {
 
 // The most an AV1 sequence header lets a frame be.
 Size av1SequenceSize(std::string_view obu) {
-  BitReader b{std::string(obu)};
+  BitReader b(obu);
   b.skip(3);  // profile
   b.skip(1);  // still picture
   const bool reduced = b.bits(1) != 0;

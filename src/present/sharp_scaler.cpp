@@ -11,9 +11,18 @@
 namespace xmas {
 
 using scaler_kernels::blend;
-using scaler_kernels::fast::blendDoubleRow;
-using scaler_kernels::fast::blendRows;
-using scaler_kernels::fast::doubleRow;
+
+namespace {
+
+#if defined(__SSE2__)
+using PlainKernels = scaler_kernels::Sse2Kernels;
+const bool SHUFFLES = scaler_kernels::ssse3::available();
+#else
+using PlainKernels = scaler_kernels::PortableKernels;
+constexpr bool SHUFFLES = false;
+#endif
+
+}  // namespace
 
 // Output position o has its centre at prescaled position (o + 0.5) * prescaled / output - 0.5;
 // linear filtering mixes the two prescaled pixels around it, which are page pixels p / factor.
@@ -72,10 +81,11 @@ void SharpScaler::resize(PixelSize picture) {
   mixedRow_.assign(PAGE_WIDTH, 0);
 }
 
+template <typename Kernels>
 [[gnu::always_inline]] inline void SharpScaler::scaleRow(const uint32_t* pageRow, uint32_t* at,
                                                          int x0, int x1) const {
   if (replicate_ == 2) {  // the usual 1280-wide picture; x0 is even
-    doubleRow(pageRow + x0 / 2, at, 0, x1 / 2 - x0 / 2);
+    Kernels::doubleRow(pageRow + x0 / 2, at, 0, x1 / 2 - x0 / 2);
     return;
   }
   if (replicate_ > 0) {  // x0 and x1 bound whole page pixels
@@ -134,29 +144,38 @@ void SharpScaler::scale(const uint32_t* page, uint32_t* out, int pitch) {
   return x;
 }
 
+template <typename Kernels>
 [[gnu::always_inline]] inline void SharpScaler::scaleSpan(const uint32_t* page, const Tap& t,
                                                           ColumnSpan span, ColumnSpan x,
                                                           uint32_t* at) {
   if (t.weight == 0) {
-    scaleRow(page + t.a * PAGE_WIDTH, at, x.first, x.last);
+    scaleRow<Kernels>(page + t.a * PAGE_WIDTH, at, x.first, x.last);
     return;
   }
   if (replicate_ == 2) {
     const int c = x.first / 2;
-    blendDoubleRow(page + t.a * PAGE_WIDTH + c, page + t.b * PAGE_WIDTH + c, at, 0, x.last / 2 - c,
-                   static_cast<uint32_t>(t.weight));
+    Kernels::blendDoubleRow(page + t.a * PAGE_WIDTH + c, page + t.b * PAGE_WIDTH + c, at, 0,
+                            x.last / 2 - c, static_cast<uint32_t>(t.weight));
     return;
   }
   // Mixing the two page rows first and scaling the mix is the same filter, on fewer pixels.
   const int c0 = span.first == 0 ? 0 : span.first - 1;
   const int c1 = std::min(span.last + 1, PAGE_WIDTH - 1);
-  blendRows(page + t.a * PAGE_WIDTH + c0, page + t.b * PAGE_WIDTH + c0, mixedRow_.data() + c0,
-            static_cast<size_t>(c1 - c0 + 1), static_cast<uint32_t>(t.weight));
-  scaleRow(mixedRow_.data(), at, x.first, x.last);
+  Kernels::blendRows(page + t.a * PAGE_WIDTH + c0, page + t.b * PAGE_WIDTH + c0,
+                     mixedRow_.data() + c0, static_cast<size_t>(c1 - c0 + 1),
+                     static_cast<uint32_t>(t.weight));
+  scaleRow<Kernels>(mixedRow_.data(), at, x.first, x.last);
 }
 
 std::vector<PixelRect> SharpScaler::scaleChanged(const uint32_t* page, const PageChanges& changes,
                                                  uint32_t* out, int pitch) {
+  if (SHUFFLES) return scaleChangedShuffling(page, changes, out, pitch);
+  return scaleChangedWith<PlainKernels>(page, changes, out, pitch);
+}
+
+template <typename Kernels>
+[[gnu::always_inline]] inline std::vector<PixelRect> SharpScaler::scaleChangedWith(
+    const uint32_t* page, const PageChanges& changes, uint32_t* out, int pitch) {
   std::vector<PixelRect> bands;
   auto* row = reinterpret_cast<uint8_t*>(out);
   // The row above when it was made from the same single page row: its pixels are this row's.
@@ -197,7 +216,7 @@ std::vector<PixelRect> SharpScaler::scaleChanged(const uint32_t* page, const Pag
     } else {
       for (const ColumnSpan* s = begin; s != end; ++s) {
         const ColumnSpan x = outputColumns(*s);
-        scaleSpan(page, t, *s, x, dst + x.first);
+        scaleSpan<Kernels>(page, t, *s, x, dst + x.first);
         x0 = std::min(x0, x.first);
         x1 = std::max(x1, x.last);
       }
@@ -223,6 +242,17 @@ PixelRect SharpScaler::blockReach(PixelRect block) const {
 
 void SharpScaler::scaleBlock(const uint32_t* page, PixelRect block, PixelRect reach, uint32_t* at,
                              int pitch) {
+  if (SHUFFLES) {
+    scaleBlockShuffling(page, block, reach, at, pitch);
+  } else {
+    scaleBlockWith<PlainKernels>(page, block, reach, at, pitch);
+  }
+}
+
+template <typename Kernels>
+[[gnu::always_inline]] inline void SharpScaler::scaleBlockWith(const uint32_t* page,
+                                                               PixelRect block, PixelRect reach,
+                                                               uint32_t* at, int pitch) {
   const ColumnSpan span{block.x, block.x + block.width - 1};
   const ColumnSpan x{reach.x, reach.x + reach.width - 1};
   auto* row = reinterpret_cast<uint8_t*>(at);
@@ -234,11 +264,33 @@ void SharpScaler::scaleBlock(const uint32_t* page, PixelRect block, PixelRect re
     if (single && copyFrom != nullptr && rows_[static_cast<size_t>(y - 1)].a == t.a) {
       std::memcpy(dst, copyFrom, static_cast<size_t>(reach.width) * sizeof(uint32_t));
     } else {
-      scaleSpan(page, t, span, x, dst);
+      scaleSpan<Kernels>(page, t, span, x, dst);
     }
     copyFrom = single ? dst : nullptr;
   }
 }
+
+#if defined(__SSE2__)
+// Flattened: the kernels, built for SSSE3, can only be taken into a caller built for it.
+[[gnu::target("ssse3"), gnu::flatten]] std::vector<PixelRect> SharpScaler::scaleChangedShuffling(
+    const uint32_t* page, const PageChanges& changes, uint32_t* out, int pitch) {
+  return scaleChangedWith<scaler_kernels::Ssse3Kernels>(page, changes, out, pitch);
+}
+[[gnu::target("ssse3"), gnu::flatten]] void SharpScaler::scaleBlockShuffling(
+    const uint32_t* page, PixelRect block, PixelRect reach, uint32_t* at, int pitch) {
+  scaleBlockWith<scaler_kernels::Ssse3Kernels>(page, block, reach, at, pitch);
+}
+#else
+std::vector<PixelRect> SharpScaler::scaleChangedShuffling(const uint32_t* page,
+                                                          const PageChanges& changes, uint32_t* out,
+                                                          int pitch) {
+  return scaleChangedWith<PlainKernels>(page, changes, out, pitch);
+}
+void SharpScaler::scaleBlockShuffling(const uint32_t* page, PixelRect block, PixelRect reach,
+                                      uint32_t* at, int pitch) {
+  scaleBlockWith<PlainKernels>(page, block, reach, at, pitch);
+}
+#endif
 
 void SharpScaler::prefetchBlock(const uint32_t* page, PixelRect block) {
   if (block.width <= 0 || block.height <= 0) return;

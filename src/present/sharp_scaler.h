@@ -2,7 +2,8 @@
 // The page scaled sharply on the CPU, for windows without a graphics processor: the same
 // picture as a whole-factor nearest-neighbour prescale followed by linear filtering, made in
 // one pass. Output pixels inside a prescaled pixel copy it; only those on the seams between
-// two page pixels blend them, so every page row and column keeps an even width.
+// two page pixels blend them, so every page row and column keeps an even width. The blend is
+// of the two pixels' light (scaler_kernels.h), so a dithered area keeps the page's brightness.
 
 #include <cstddef>
 #include <cstdint>
@@ -47,13 +48,28 @@ class SharpScaler {
     int weight = 0;
   };
   static std::vector<Tap> taps(int outputLength, int pageLength, int factor);
+  // The loops below are built once for each set of row kernels (scaler_kernels.h); the
+  // public functions take the fastest set this processor runs.
   // Output columns x0..x1 of one row from a page-wide row, column x0 into at[0].
+  template <typename Kernels>
   void scaleRow(const uint32_t* pageRow, uint32_t* at, int x0, int x1) const;
   // Output columns for page columns span.first..span.last of output row y; false when the
   // picture is narrower than the page and the span may fall between output columns.
   ColumnSpan outputColumns(ColumnSpan span) const;
   // Output columns x (those of page columns `span`) of one output row, x.first into at[0].
+  template <typename Kernels>
   void scaleSpan(const uint32_t* page, const Tap& row, ColumnSpan span, ColumnSpan x, uint32_t* at);
+  template <typename Kernels>
+  std::vector<PixelRect> scaleChangedWith(const uint32_t* page, const PageChanges& changes,
+                                          uint32_t* out, int pitch);
+  template <typename Kernels>
+  void scaleBlockWith(const uint32_t* page, PixelRect block, PixelRect reach, uint32_t* at,
+                      int pitch);
+  // The two with SSSE3's kernels, built for it.
+  std::vector<PixelRect> scaleChangedShuffling(const uint32_t* page, const PageChanges& changes,
+                                               uint32_t* out, int pitch);
+  void scaleBlockShuffling(const uint32_t* page, PixelRect block, PixelRect reach, uint32_t* at,
+                           int pitch);
 
   PixelSize size_{};
   // Per output column: the left page column and the right one's weight (the right one is the

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "card_runner.h"
@@ -55,6 +57,42 @@ std::vector<std::string> boxes(const fs::path& file) {
     in.seekg(static_cast<std::streamoff>(size - 8), std::ios::cur);
   }
   return names;
+}
+
+// The elements of a WebM file's segment, in order, a run of the same one named once.
+std::vector<std::string> segmentElements(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+  size_t at = 0;
+  // An EBML variable-length number: the ID keeps its length marker, a size does not.
+  const auto number = [&](bool id) {
+    if (at >= bytes.size()) return uint64_t{0};
+    int length = 1;
+    while (length <= 8 && !(bytes[at] & (0x80 >> (length - 1)))) ++length;
+    uint64_t value = id ? bytes[at] : bytes[at] & ((0x80u >> (length - 1)) - 1);
+    for (int i = 1; i < length && at + i < bytes.size(); ++i) value = value << 8 | bytes[at + i];
+    at += static_cast<size_t>(length);
+    return value;
+  };
+  number(true);
+  at += number(false);  // the EBML header
+  number(true);
+  number(false);  // into the segment
+  const std::vector<std::pair<uint64_t, std::string>> names = {
+      {0x114D9B74, "SeekHead"}, {0x1549A966, "Info"},    {0x1654AE6B, "Tracks"},
+      {0x1C53BB6B, "Cues"},     {0x1F43B675, "Cluster"}, {0x1254C367, "Tags"}};
+  std::vector<std::string> order;
+  while (at < bytes.size()) {
+    const uint64_t id = number(true);
+    const uint64_t size = number(false);
+    std::string name = "other";
+    for (const auto& [known, text] : names)
+      if (known == id) name = text;
+    if (order.empty() || order.back() != name) order.push_back(name);
+    at += size;
+  }
+  return order;
 }
 
 // The shot sharp-scaled to the video's size, as the window would show it.
@@ -286,6 +324,23 @@ TEST(VideoRate, SixtyFramesASecondWithTheSnowAtThirtyPasses) {
     if (line.find(" pass ") != std::string::npos && t >= 5.0 && t < 6.0) ++inLastSecond;
   }
   EXPECT_NEAR(inLastSecond, 30, 1);
+}
+
+// A WebM file has its index (the Cues) before the pictures, so that a player reading it over
+// the network can seek before it has it all.
+TEST(VideoWebm, IsVp9AndOpusWithTheCuesFirst) {
+  if (!haveFfmpeg()) GTEST_SKIP() << "ffprobe and ffmpeg are needed to read the video";
+  const CardRun run = runCard("video-webm", "", 12, {"--video", "card.webm"});
+  ASSERT_EQ(run.status, 0);
+  const fs::path file = run.dir / "card.webm";
+  EXPECT_EQ(probe(file, "stream=codec_name,width,height"),
+            "codec_name=vp9\nwidth=960\nheight=720\ncodec_name=opus\n");
+  EXPECT_NEAR(std::stod(probe(file, "format=duration").substr(9)), 12.0, 0.03);
+  const std::vector<std::string> order = segmentElements(file);
+  const auto cues = std::find(order.begin(), order.end(), "Cues");
+  ASSERT_NE(cues, order.end());
+  EXPECT_LT(cues, std::find(order.begin(), order.end(), "Cluster"))
+      << testing::PrintToString(order);
 }
 
 // Muted, the run's recordings are silent while the music goes on playing.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -59,11 +60,35 @@ TEST(SharpScaler, AnEdgeBlursOverTheSeamRowsOnly) {
       EXPECT_EQ(p, WHITE) << y;
     }
   }
+  // 13 % and 86 % of white's light: sRGB levels 102 and 239 (mixing the levels would give
+  // 33 and 220).
   const uint32_t dark = out[479 * 1280], light = out[480 * 1280];
-  EXPECT_GT(dark & 0xFF, 0x10u);  // 14 % white
-  EXPECT_LT(dark & 0xFF, 0x40u);
-  EXPECT_GT(light & 0xFF, 0xC0u);  // 86 % white
-  EXPECT_LT(light & 0xFF, 0xF0u);
+  EXPECT_NEAR(dark & 0xFF, 102, 3);
+  EXPECT_NEAR(light & 0xFF, 239, 3);
+}
+
+// sRGB level to linear light.
+double lightOf(uint32_t level) {
+  const double v = level / 255.0;
+  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+// A page dithered black and white, every other pixel, is half white's light; so is its picture
+// at any size, seams and all. Mixed by their levels, a seam between the two would be mid grey,
+// a fifth of the light: at 960 x 720, where every column is a seam, the picture would have 27 %.
+TEST(SharpScaler, ADitheredAreaKeepsItsLight) {
+  std::vector<uint32_t> page(PAGE_WIDTH * PAGE_HEIGHT);
+  for (int y = 0; y < PAGE_HEIGHT; ++y)
+    for (int x = 0; x < PAGE_WIDTH; ++x) page[y * PAGE_WIDTH + x] = (x + y) % 2 ? WHITE : BLACK;
+  for (const PixelSize size : {PixelSize{960, 720}, PixelSize{1000, 750}, PixelSize{1280, 960},
+                               PixelSize{1440, 1080}, PixelSize{640, 480}}) {
+    SharpScaler scaler;
+    scaler.resize(size);
+    double light = 0;
+    for (const uint32_t p : scaled(scaler, page))
+      light += (lightOf((p >> 16) & 0xFF) + lightOf((p >> 8) & 0xFF) + lightOf(p & 0xFF)) / 3;
+    EXPECT_NEAR(light / (double(size.width) * size.height), 0.5, 0.005) << size.width;
+  }
 }
 
 // One white pixel among black ones at 1440 x 1080 (prescaled 1280 x 1050): full white where

@@ -538,11 +538,11 @@ class Video(MakerTest):
         frame = subprocess.run(["ffmpeg", "-v", "error", "-ss", "8", "-i", saved, "-frames:v",
                                 "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
                                capture_output=True, check=True).stdout
-        # Bilinear, as the card's sharp scaler mixes only at the seams of its prescale.
-        scaled = subprocess.run(["ffmpeg", "-v", "error", "-i", shot, "-vf",
-                                 "scale=960:720:flags=bilinear",
-                                 "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
-                                capture_output=True, check=True).stdout
+        # Bilinear in linear light, as the card's sharp scaler mixes the light of its seams
+        # (and only there).
+        scaled = subprocess.run(["convert", shot, "-colorspace", "RGB", "-filter", "Triangle",
+                                 "-resize", "960x720!", "-colorspace", "sRGB", "-depth", "8",
+                                 "rgb:-"], capture_output=True, check=True).stdout
         self.assertEqual(len(frame), 960 * 720 * 3)
         difference = mean_difference(frame, scaled, 3, 3)
         print("  the frame at 8 s against the native page: %.4f" % difference)

@@ -143,7 +143,12 @@ struct VideoEncoder::Impl {
     const int opened = avio_open(&format->pb, url.c_str(), AVIO_FLAG_WRITE);
     if (opened < 0) throw OutputError("cannot write " + file.shownName() + ": " + avError(opened));
     AVDictionary* options = nullptr;
+    // The index before the pictures, so that a player streaming the file can seek at once:
+    // both muxers move it there when the file is complete, reading the file back by its name.
+    // A pipe cannot be read back: an MP4 cannot be written to one, and a WebM gets no index
+    // (nor length) at all, playing from its start.
     if (mp4) av_dict_set(&options, "movflags", "+faststart", 0);
+    if (!mp4) av_dict_set(&options, "cues_to_front", "1", 0);
     const int header = avformat_write_header(format, &options);
     av_dict_free(&options);
     if (header < 0) throw OutputError("cannot write " + file.shownName() + ": " + avError(header));
@@ -168,13 +173,17 @@ struct VideoEncoder::Impl {
       // instead of one they are found there rather than coded again (an eighth fewer bytes).
       c->refs = 3;
     } else {
-      // The real-time mode at its fastest, on every core through tiles and rows: the good
-      // mode made files no smaller for six times the time.
-      // Three steps coarser than the H.264 ones would suggest: the luma that keeps the dots'
-      // colours is detail VP9's fastest mode pays more for than x264 does.
-      constexpr std::array<const char*, 3> CRF = {"53", "47", "41"};
+      // The real-time mode two steps short of its fastest, on every core through tiles and
+      // rows. At its fastest the dots lost detail from frame to frame after each keyframe and
+      // the file was a third larger than the MP4; at 6 it is a third smaller at the same
+      // quality level, for a little more time (5 or 7 made no difference). The good mode, with
+      // its hidden reference frames, makes files a third smaller again and loses nothing
+      // between keyframes, but takes three times the processor time and five to eight times
+      // the MP4's time. The levels give files about 1.1 times the MP4's of each quality, a
+      // little softer than x264's: 5 % further from the page at a keyframe, 13 % between.
+      constexpr std::array<const char*, 3> CRF = {"47", "43", "38"};
       av_dict_set(options, "deadline", "realtime", 0);
-      av_dict_set(options, "cpu-used", "8", 0);
+      av_dict_set(options, "cpu-used", "6", 0);
       av_dict_set(options, "crf", CRF[q], 0);
       av_dict_set(options, "b", "0", 0);
       av_dict_set(options, "lag-in-frames", "0", 0);
