@@ -1,6 +1,8 @@
 """Runs the browser tests of the named modules side by side: every test opens a browser of its
 own, so tests run in worker processes, JOBS at a time, the longest first as the last run timed
-them. Failures are printed in full as they come; the last line sums the run up.
+them. A test class that listens to the page's sound in real time says `alone = True`: its tests
+run one at a time after the others, since a busy machine makes the browser's audio stutter.
+Failures are printed in full as they come; the last line sums the run up.
 
 Usage: parallel.py SITE_DIR NATIVE_XMASCARD MODULE... [--jobs N] [--times FILE] [--counts FILE]
   --times   where each test's seconds are kept for the next run's order
@@ -19,12 +21,12 @@ import traceback
 import unittest
 
 
-def test_ids(suite):
+def tests_in(suite):
     for item in suite:
         if isinstance(item, unittest.TestSuite):
-            yield from test_ids(item)
+            yield from tests_in(item)
         else:
-            yield item.id()
+            yield item
 
 
 def run_one(test_id):
@@ -62,31 +64,39 @@ def main():
     # tests from web_test's).
     for module in modules + [importlib.import_module("web_test")]:
         module.SITE, module.NATIVE = os.path.abspath(options.site), os.path.abspath(options.native)
-    ids = [test_id for module in modules
-           for test_id in test_ids(unittest.defaultTestLoader.loadTestsFromModule(module))]
+    tests = [test for module in modules
+             for test in tests_in(unittest.defaultTestLoader.loadTestsFromModule(module))]
+    ids = [test.id() for test in tests]
+    alone = {test.id() for test in tests if getattr(type(test), "alone", False)}
 
     times = {}
     if options.times and os.path.exists(options.times):
         with open(options.times) as f:
             times = json.load(f)
     ids.sort(key=lambda test_id: -times.get(test_id, 1e9))  # new tests first, then the longest
+    together = [test_id for test_id in ids if test_id not in alone]
+    one_by_one = [test_id for test_id in ids if test_id in alone]
 
     counts = {"passed": 0, "failed": 0, "skipped": 0}
     failed = []
     start = time.monotonic()
     tty = sys.stdout.isatty()
     # Forked workers inherit the modules as set up above; each test still starts its own browser.
-    with multiprocessing.get_context("fork").Pool(options.jobs, maxtasksperchild=1) as pool:
-        for done, (test_id, outcome, seconds, report) in enumerate(
-                pool.imap_unordered(run_one, ids), 1):
-            counts[outcome] += 1
-            times[test_id] = round(seconds, 2)
-            if tty:
-                print("\r  web tests: %d/%d" % (done, len(ids)), end="", flush=True)
-            if outcome == "failed":
-                failed.append(test_id)
-                print(("\n" if tty else "") + "FAIL %s (%.1f s)\n%s" % (test_id, seconds, report),
-                      flush=True)
+    done = 0
+    for batch, jobs in ((together, options.jobs), (one_by_one, 1)):
+        if not batch:
+            continue
+        with multiprocessing.get_context("fork").Pool(jobs, maxtasksperchild=1) as pool:
+            for test_id, outcome, seconds, report in pool.imap_unordered(run_one, batch):
+                done += 1
+                counts[outcome] += 1
+                times[test_id] = round(seconds, 2)
+                if tty:
+                    print("\r  web tests: %d/%d" % (done, len(ids)), end="", flush=True)
+                if outcome == "failed":
+                    failed.append(test_id)
+                    print(("\n" if tty else "") + "FAIL %s (%.1f s)\n%s" %
+                          (test_id, seconds, report), flush=True)
     if tty:
         print("\r", end="")
 

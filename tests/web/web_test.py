@@ -281,6 +281,7 @@ LOUD = 1000  # a sample beyond this sounds
 
 class CardSound(PageTest):
     node = "worklet"  # the loopback address is a secure context
+    alone = True  # it listens in real time: not beside other browsers (tests/web/parallel.py)
     # What the card plays, in window.recorded; window.recordedFrames counts it all, and
     # window.onset is the frame where it first sounds (null before).
     RECORD = """(() => {
