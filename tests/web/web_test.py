@@ -690,7 +690,12 @@ class EndlessPicture(PageTest):
         self.assertEqual(b.wait_for("Module.xmas.report", timeout=60), report)
         sent = self.site.server.sent
         self.assertGreaterEqual(sent, 16 << 20)
-        self.assertLess(sent, 24 << 20, "the fetch stopped soon after 16 MB")
+        # What the server counts as sent includes what lies in the loopback's socket buffers
+        # when the page stops reading (as large as the kernel's tcp_wmem and tcp_rmem let them
+        # grow: 4 and 32 MB on a stock kernel) and in the browser's own pipe to the page; a
+        # busy machine fills them before the cut is seen. A fetch that was never cut runs on
+        # for the whole wait, far past this.
+        self.assertLess(sent, 64 << 20, "the fetch stopped soon after 16 MB")
         self.assertLess(b.evaluate("performance.memory ? performance.memory.usedJSHeapSize : 0"),
                         100 << 20)
 
