@@ -159,8 +159,17 @@ class MakerTest(unittest.TestCase):
         return path
 
     def press(self, element_id):
-        """A real click on the element, scrolled into view first."""
+        """A real click on the element, scrolled into view first; one folded under "Other ways
+        to send it" is unfolded first, as a person would."""
         b = self.browser
+        if b.evaluate("(() => { const d = document.getElementById('%s').closest('details');"
+                      " return !!d && !d.open; })()" % element_id):
+            b.evaluate("document.querySelector('#other-ways summary')"
+                       ".scrollIntoView({block: 'center'})")
+            b.click(*b.evaluate("(() => { const r = document.querySelector('#other-ways summary')"
+                                ".getBoundingClientRect(); return [r.left + 20,"
+                                " r.top + r.height / 2]; })()"))
+            b.wait_for("document.getElementById('other-ways').open")
         b.evaluate("document.getElementById('%s').scrollIntoView({block: 'center'})" %
                    element_id)
         b.click(*b.element_centre(element_id))
