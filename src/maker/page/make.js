@@ -215,6 +215,9 @@ function placeFrame() {
                               width: width * scale + 'px', height: height * scale + 'px'});
 }
 
+// A point's place along a side of the photo, in percent, within it.
+const percent = (at, side) => Math.min(100, Math.max(0, 100 * at / side));
+
 function dragFrame() {
   const frame = $('crop-frame');
   let start = null;
@@ -231,9 +234,10 @@ function dragFrame() {
     const scale = shownScale();
     const cx = start.cx + (event.clientX - start.x) / scale;
     const cy = start.cy + (event.clientY - start.y) / scale;
-    // Kept inside the photo, so that the frame stops where the crop stops.
-    const [left, top, width, height] = cropFrame(p.width, p.height, 100 * cx / p.width,
-                                                 100 * cy / p.height);
+    // Kept inside the photo, so that the frame stops where the crop stops (and a finger past
+    // the photo's edge is not taken for "the tool's own crop", which a negative centre means).
+    const [left, top, width, height] = cropFrame(p.width, p.height, percent(cx, p.width),
+                                                 percent(cy, p.height));
     state.crop = {x: 100 * (left + width / 2) / p.width, y: 100 * (top + height / 2) / p.height};
     placeFrame();
   });
@@ -252,7 +256,8 @@ function dragFrame() {
     const [left, top, width, height] = cropFrame(p.width, p.height, state.crop.x, state.crop.y);
     const x = 100 * (left + width / 2) / p.width + 5 * step[0];
     const y = 100 * (top + height / 2) / p.height + 5 * step[1];
-    const [l, t, w, h] = cropFrame(p.width, p.height, x, y);
+    const [l, t, w, h] = cropFrame(p.width, p.height, Math.min(100, Math.max(0, x)),
+                                   Math.min(100, Math.max(0, y)));
     state.crop = {x: 100 * (l + w / 2) / p.width, y: 100 * (t + h / 2) / p.height};
     pictureChanged();
   });
