@@ -18,3 +18,7 @@ scripts/build-web.sh >/dev/null
 # The card maker, and the card file it saves also in Firefox ESR.
 install_packages ffmpeg libavif-bin
 /usr/bin/python3 tests/web/maker_test.py build-web/site "$build/xmascard"
+# Sending it: a phone by touch, Share it, plain http, a card host's answers (a real
+# xmascard-host where the build has one), and each browser's video as phones take it.
+/usr/bin/python3 tests/web/maker_send_test.py build-web/site "$build"
+/usr/bin/python3 tests/web/maker_video_test.py build-web/site
