@@ -351,6 +351,7 @@ class HostRefusals(MakerTest):
     def setUp(self):
         super().setUp()
         self.stub = StubHost()
+        self.browser.send("Page.addScriptToEvaluateOnNewDocument", source=SHARE_SHEET)
         self.browser.send("Page.navigate", url=self.stub.url + "make.html")
         self.browser.wait_for("!!document.body && document.body.dataset.ready === '1'",
                               timeout=20)
@@ -395,6 +396,36 @@ class HostRefusals(MakerTest):
         b.wait_for("!navigator.onLine")
         self.press("get-link")
         self.assertIn("offline", b.wait_for("document.getElementById('host-line').textContent"))
+
+    def test_a_kept_card_shared_without_its_delete_address(self):
+        b = self.browser
+        self.make_card()
+        self.stub.answers += [(201, {"id": "AAAAAAAAAAAAAAAA",
+                                     "url": "http://card.test/c/AAAAAAAAAAAAAAAA",
+                                     "delete_url": "http://card.test/c/AAAAAAAAAAAAAAAA/delete"
+                                                   "#KKKKKKKKKKKKKKKKKKKKKK"}, {}),
+                              (201, {"id": "BBBBBBBBBBBBBBBB",
+                                     "url": "http://card.test/c/BBBBBBBBBBBBBBBB",
+                                     "delete_url": "http://card.test/c/BBBBBBBBBBBBBBBB/delete"
+                                                   "#LLLLLLLLLLLLLLLLLLLLLL"}, {})]
+        self.press("get-link")
+        b.wait_for("document.getElementById('host-link').href.endsWith('/c/AAAAAAAAAAAAAAAA')")
+        self.assertIn("KKKK", self.line("delete-link")[0], "the delete address, shown once")
+        self.assertFalse(self.line("host-line")[1])
+        self.press("share-host-link")
+        shared = b.wait_for("window.shares[0]")
+        self.assertEqual(shared["url"], "http://card.test/c/AAAAAAAAAAAAAAAA")
+        self.assertIn(GREETING, shared["text"])
+        self.assertNotIn("KKKK", json.dumps(shared), "never the delete address")
+        self.assertEqual(b.evaluate("localStorage.length + sessionStorage.length"), 0,
+                         "the delete address kept nowhere")
+        # A change asks for a new link; the old one stays until the sender deletes it.
+        self.type_words("from", "!")
+        self.assertIn("new link", self.line("host-line")[0])
+        self.assertTrue(b.evaluate("document.getElementById('host-link').href"
+                                   ".endsWith('/c/AAAAAAAAAAAAAAAA')"))
+        self.press("get-link")
+        b.wait_for("document.getElementById('host-link').href.endsWith('/c/BBBBBBBBBBBBBBBB')")
 
     def test_a_static_host_that_answers_every_path_is_no_card_host(self):
         stub = StubHost(health=b"<!doctype html><title>any</title>")
