@@ -4,7 +4,7 @@
 # checks on the sources as they are now.
 
 set(XMAS_LAYER_TABLE_NAME src/layers.txt)
-set(XMAS_LAYER_BUILDS all native web window video)
+set(XMAS_LAYER_BUILDS all native web window video host)
 
 # Fills, in the caller's scope: XMAS_LAYERS (the folders, lowest first), and for each folder F
 # XMAS_LAYER_<F>_LIBRARY, _BUILDS, _USES (with / turned into _ in F's part of the names);
@@ -113,6 +113,8 @@ function(xmas_builds_here builds out)
       set(here ${XMAS_WINDOW})
     elseif(builds STREQUAL "video")
       set(here ${XMAS_VIDEO})
+    elseif(builds STREQUAL "host")
+      set(here ${XMAS_HOST})
     endif()
   endif()
   if(here)

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DXMAS_FUZZ=ON >/dev/null
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DXMAS_FUZZ=ON -DXMAS_HOST=ON >/dev/null
 cmake --build build-fuzz
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then

@@ -20,6 +20,13 @@ TEST_PACKAGES=(
   ffmpeg git
   libheif-examples libavif-bin mate-backgrounds
 )
+# The card host (xmascard-host, scripts/host.sh): its server library, its two stores and
+# libcrypto; the test command adds PostgreSQL's server (each test runs one of its own), the
+# filesystem tools of the full-disk test, systemd-analyze for the unit, and for the benchmarks
+# wrk, nginx to measure against and cpp-httplib, the library not chosen.
+HOST_PACKAGES=(libboost-dev libsqlite3-dev libpq-dev libssl-dev)
+HOST_TEST_PACKAGES=(postgresql-15 e2fsprogs systemd wrk nginx libcpp-httplib-dev)
+TEST_PACKAGES+=("${HOST_PACKAGES[@]}" "${HOST_TEST_PACKAGES[@]}")
 # A sound server for scripts/measure-window-cpu.sh's SOUND=pulse, installed when asked for.
 MEASURE_PACKAGES=(pulseaudio)
 

@@ -15,6 +15,8 @@ scripts/build-web.sh >/dev/null
 # Debian's python, which has Debian's websocket client.
 /usr/bin/python3 tests/web/web_test.py build-web/site "$build/xmascard"
 /usr/bin/python3 tests/web/firefox_test.py build-web/site "$build/xmascard"
+# The site as xmascard-host serves it: a kept card, the maker, no policy violation.
+[ -x "$build/xmascard-host" ] && /usr/bin/python3 tests/web/host_page_test.py build-web/site "$build"
 # The card maker, and the card file it saves also in Firefox ESR.
 install_packages ffmpeg libavif-bin
 /usr/bin/python3 tests/web/maker_test.py build-web/site "$build/xmascard"

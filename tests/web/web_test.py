@@ -35,8 +35,8 @@ CANCEL_AT = (319, 205)  # a driver position on the menu's CANCEL button
 BUTTON_ROWS = {STOP_MUSIC: (105, 124), RESUME_MUSIC: (135, 154), EXIT_PROGRAM: (165, 184),
                CANCEL: (195, 214)}
 BUTTON_MIDDLE_X = 320
-SITE_FILES = ["apple-touch-icon.png", "card-page.js", "favicon.png", "icon-192.png",
-              "icon-512.png", "index.html", "manifest.webmanifest", "preview.png",
+SITE_FILES = ["apple-touch-icon.png", "card-page.js", "csp-hashes.txt", "favicon.png",
+              "icon-192.png", "icon-512.png", "index.html", "manifest.webmanifest", "preview.png",
               "speaker-worklet.js", "words.js", "xmas.ddr", "xmascard.js", "xmascard.wasm"]
 # The card maker beside the card (its own tests: maker_test.py).
 MAKER_FILES = ["card-file.js", "make.html", "make.js", "maker-media.js", "maker.js", "maker.wasm",

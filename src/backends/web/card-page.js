@@ -6,8 +6,18 @@
 (function() {
   var $ = function(id) { return document.getElementById(id); };
   // A card file saved by the card maker has no address of its own: its options come with it.
+  // A card kept by a card host names them in an element of the page (xmascard-card), so that
+  // the page is the same for every card; the address's own options still apply beside them.
+  var hosted = document.querySelector('meta[name="xmascard-card"]');
   var params = new URLSearchParams(window.xmasCardFile ? window.xmasCardFile.query
-                                                       : window.location.search);
+                                   : hosted ? hosted.content : window.location.search);
+  if (hosted && !window.xmasCardFile) {
+    new URLSearchParams(window.location.search).forEach(function(value, key) {
+      if (!params.has(key)) params.append(key, value);
+    });
+  }
+  // Where the site's files are, for a page that is not beside them (a hosted card's).
+  var siteRoot = hosted && hosted.dataset.root || '';
   var shared = XmasWords.readBlock('shared-constants');
   var words = XmasWords.open('page-words', params.get('lang'));
   var say = words.say;
@@ -294,7 +304,7 @@
 
   // The card's code, fetched here so that the start screen can show how far it has come.
   function fetchCode() {
-    return fetch('xmascard.wasm').then(function(response) {
+    return fetch(siteRoot + 'xmascard.wasm').then(function(response) {
       if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
       var total = Number(response.headers.get('Content-Length')) || 0;
       if (!response.body || !response.body.getReader) return response.arrayBuffer();

@@ -68,7 +68,11 @@ mergeInto(LibraryManager.library, {
     // The processor (speaker-worklet.js) beside the page, or inside a card file.
     attachWorklet: function(context) {
       var embedded = Module.xmasEmbedded && Module.xmasEmbedded.worklet;
-      var url = embedded || new URL('speaker-worklet.js', document.baseURI).href;
+      // A card host's page is a folder deeper than the site's files: their root is in the page.
+      var hosted = document.querySelector('meta[name="xmascard-card"]');
+      var root = hosted && hosted.dataset.root ? new URL(hosted.dataset.root, document.baseURI)
+                                               : document.baseURI;
+      var url = embedded || new URL('speaker-worklet.js', root).href;
       return context.audioWorklet.addModule(url).then(function() {
         var node = new AudioWorkletNode(context, 'xmas-speaker', {
           numberOfInputs: 0, outputChannelCount: [1],
@@ -118,6 +122,12 @@ mergeInto(LibraryManager.library, {
   xmas_web_option: function(name, out, size) {
     var embedded = Module.xmasEmbedded;
     var params = new URLSearchParams(embedded ? embedded.query : window.location.search);
+    // A card host's page names its card's options in the page; they come before the address's.
+    var hosted = embedded ? null : document.querySelector('meta[name="xmascard-card"]');
+    if (hosted) {
+      var own = new URLSearchParams(hosted.content);
+      if (own.has(UTF8ToString(name))) params = own;
+    }
     var key = UTF8ToString(name);
     if (!params.has(key)) return -1;
     var value = params.get(key);

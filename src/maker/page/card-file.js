@@ -47,8 +47,8 @@ function pack(parts) {
 // Runs first in the card file: unpacks the payload, and answers the card page's own fetches of
 // its code from it (a page on disk may fetch nothing). window.xmasCardFile holds the card's
 // address options (query) for the page, which has no address of its own to read them from.
-// Kept free of anything the maker knows.
-function unpack(query) {
+// Kept free of anything the maker knows. `framed`: the maker's own preview (below).
+function unpack(query, framed) {
   const text = atob(document.getElementById('xmas-payload').textContent.trim());
   const packed = new Uint8Array(text.length);
   for (let i = 0; i < text.length; ++i) packed[i] = text.charCodeAt(i);
@@ -66,7 +66,7 @@ function unpack(query) {
     }
     return {code: out[0], wasm: out[1], worklet: out[2], picture: out[3]};
   });
-  window.xmasCardFile = {query: query, parts: parts};
+  window.xmasCardFile = {query: query, parts: parts, framed: framed};
   const fetchFromSite = window.fetch.bind(window);
   window.fetch = function(resource, init) {
     if (resource === 'xmascard.wasm') {
@@ -87,7 +87,10 @@ function run() {
     Module.xmasEmbedded = {query: window.xmasCardFile.query, files: {'xmas.ddr': p.picture},
                            worklet: URL.createObjectURL(worklet)};
     const script = document.createElement('script');
-    script.text = new TextDecoder().decode(p.code);
+    if (window.xmasCardFile.framed)
+      script.src = URL.createObjectURL(new Blob([p.code], {type: 'text/javascript'}));
+    else
+      script.text = new TextDecoder().decode(p.code);
     document.body.appendChild(script);
   });
 }
@@ -99,9 +102,22 @@ function scriptValue(value) {
       (c) => '\\u' + c.charCodeAt(0).toString(16).padStart(4, '0'));
 }
 
+// One of the file's own scripts: written in it; or, for the maker's preview, from a blob:
+// address. A blob: document keeps the policy of the page that made it, and a card host's policy
+// allows no inline script, which these (made for each card) would be.
+function fileScript(doc, text, framed) {
+  const script = doc.createElement('script');
+  if (framed)
+    script.src = URL.createObjectURL(new Blob([text], {type: 'text/javascript'}));
+  else
+    script.textContent = text;
+  return script;
+}
+
 // The card file as text. `options` go into the card's own address options (greeting, from,
-// mute); the picture is a picture file's bytes.
-export async function makeCardFile(picture, options) {
+// mute); the picture is a picture file's bytes. `framed`: for the maker's preview, its scripts
+// from blob: addresses (such a file plays only while the maker's page is open).
+export async function makeCardFile(picture, options, framed = false) {
   const [page, code, wasm, worklet, ...scripts] = await siteCard();
   const doc = new DOMParser().parseFromString(new TextDecoder().decode(page), 'text/html');
   const loader = doc.querySelector('script[src="xmascard.js"]');
@@ -111,9 +127,7 @@ export async function makeCardFile(picture, options) {
     if (!element) throw new Error('the card page has no ' + name);
     const text = new TextDecoder().decode(scripts[k]);
     if (/<\/script/i.test(text)) throw new Error(name + ' would end its script element');
-    const inline = doc.createElement('script');
-    inline.textContent = text;
-    element.replaceWith(inline);
+    element.replaceWith(fileScript(doc, text, framed));
   });
   // Nothing outside the file: links to the site's other files would only fail from disk.
   for (const link of doc.querySelectorAll('link[href]'))
@@ -125,13 +139,12 @@ export async function makeCardFile(picture, options) {
   payload.id = 'xmas-payload';
   payload.type = 'application/octet-stream';
   payload.textContent = base64(await gzip(pack([code, wasm, worklet, picture])));
-  const unpacking = doc.createElement('script');
-  unpacking.textContent = '(' + unpack.toString() + ')(' +
-                          scriptValue(new URLSearchParams(options).toString()) + ');';
+  const unpacking = fileScript(doc, '(' + unpack.toString() + ')(' +
+                              scriptValue(new URLSearchParams(options).toString()) + ', ' +
+                              framed + ');', framed);
   // After the page's character set, which must come first.
   doc.head.append(payload, unpacking);
-  const running = doc.createElement('script');
-  running.textContent = '(' + run.toString() + ')();';
+  const running = fileScript(doc, '(' + run.toString() + ')();', framed);
   loader.replaceWith(running);
   return '<!doctype html>\n' + doc.documentElement.outerHTML;
 }

@@ -340,7 +340,7 @@ function blankPreview() {
 async function showPreview() {
   if (!checkWords()) return blankPreview();
   const picture = await cardPicture();
-  const html = await makeCardFile(picture, cardOptions(true));
+  const html = await makeCardFile(picture, cardOptions(true), true);
   if (!state.wordsGood) return blankPreview();  // refused while the file was made
   if (previewUrl) URL.revokeObjectURL(previewUrl);
   previewUrl = URL.createObjectURL(new Blob([html], {type: 'text/html'}));
