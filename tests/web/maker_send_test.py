@@ -421,7 +421,7 @@ class HostRefusals(MakerTest):
                          "the delete address kept nowhere")
         # A change asks for a new link; the old one stays until the sender deletes it.
         self.type_words("from", "!")
-        self.assertIn("new link", self.line("host-line")[0])
+        self.assertIn("changed the card", self.line("host-line")[0])
         self.assertTrue(b.evaluate("document.getElementById('host-link').href"
                                    ".endsWith('/c/AAAAAAAAAAAAAAAA')"))
         self.press("get-link")
@@ -524,7 +524,7 @@ class RealHost(MakerTest):
 
         # Changing the card asks for a new link; the old one stays.
         self.type_words("from", "!")
-        self.assertIn("new link", self.line("host-line")[0])
+        self.assertIn("changed the card", self.line("host-line")[0])
         self.assertEqual(b.evaluate("document.getElementById('host-link').href"), link)
 
     def test_the_hosts_refusals_as_the_page_shows_them(self):

@@ -21,7 +21,6 @@ const state = {
   busy: false,
   host: false,       // served by a card host (xmascard-host), which can keep the card
   published: null,   // what the host kept: {url, picture, greeting, from}
-  earlier: [],       // the links published before the card changed, still kept by the host
 };
 
 // ---- words in the reader's language ------------------------------------------------------
@@ -369,7 +368,6 @@ function cardChanged() {
   forgetVideo();
   if (state.published) {
     showLine('host-line', say('host_changed'));
-    $('get-link').textContent = say('get_new_link');
   }
 }
 
@@ -531,7 +529,6 @@ async function shareVideo() {
   try {
     await navigator.share({files: [readyVideo.file], title: say('title'),
                            text: state.greeting || ''});
-    showLine('video-line', say('video_shared'));
   } catch (e) {
     if (e.name !== 'AbortError') showLine('video-line', say('share_failed', {reason: e.message}),
                                           true);
@@ -632,7 +629,6 @@ async function getLink(ownPicture) {
 }
 
 function showPublished(answer, sent) {
-  if (state.published) state.earlier.push(state.published.url);
   state.published = {url: answer.url, ...sent};
   $('host-result').hidden = false;
   $('host-link').href = answer.url;
@@ -641,17 +637,15 @@ function showPublished(answer, sent) {
   $('delete-what').textContent = say('delete_what');
   $('delete-address').href = answer.delete_url;
   $('delete-address').textContent = answer.delete_url;
-  $('get-link').textContent = say('get_link');
-  showLine('host-line', state.earlier.length ? say('host_published_again')
-                                             : say('host_published'));
+  showLine('host-line', say('host_published'));
 }
 
 async function shareHostLink() {
   if (!state.published) return;
-  const greeting = state.published.greeting || say('default_greeting');
+  const greeting = state.published.greeting || $('greeting').placeholder;
   try {
     await navigator.share({url: state.published.url, title: greeting,
-                           text: say('share_text', {greeting})});
+                           text: greeting});
   } catch (e) {
     if (e.name !== 'AbortError') showLine('host-line', say('share_failed', {reason: e.message}),
                                           true);
