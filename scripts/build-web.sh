@@ -24,11 +24,29 @@ if [ "${1:-}" = "--site-url" ]; then
 fi
 
 source scripts/packages.sh
+export PACKAGES_LOG="${PACKAGES_LOG:-$out/packages.log}"
 install_packages "${RUN_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
+
+# A site built from these sources, this picture and these arguments is not built again: the stamp
+# holds what it was built with, and no source may be newer than it.
+picture="${XMAS_WEB_PICTURE:-$out/painter/xmas.ddr}"
+stamp="$out/site.stamp"
+built_with() {
+  printf '%s\n' "$site_url" "$@" "$(readlink -f "$picture" 2>/dev/null || echo "$picture")"
+  [ -z "${XMAS_WEB_PICTURE:-}" ] || stat -c '%s %Y' "$XMAS_WEB_PICTURE"
+  sha256sum src/maker/page/package-lock.json
+}
+if [ -f "$stamp" ] && [ -f "$out/site/index.html" ] && [ -f "$out/site/maker-media.js" ] &&
+  [ "$(cat "$stamp")" = "$(built_with "$@")" ] &&
+  [ -z "$(find CMakeLists.txt src data tools scripts/build-web.sh -newer "$stamp" -print -quit)" ]; then
+  echo "The site: $out/site/ is up to date with its sources"
+  exit 0
+fi
+rm -f "$stamp"
+started=$(date +%s)  # a source saved during the build is newer than the stamp
 
 cmake -S . -B "$out/painter" -G Ninja -DXMAS_TESTS=OFF -DXMAS_BENCH=OFF >/dev/null
 cmake --build "$out/painter" --target xmas_default_picture xmascard xmascard-painter
-picture="${XMAS_WEB_PICTURE:-$out/painter/xmas.ddr}"
 
 # The link preview's picture (the title as the card draws it) and the icons.
 assets="$out/assets"
@@ -52,20 +70,27 @@ cmake -S . -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_
 cmake --build "$out"
 
 # The card maker's muxers and encoders: the npm packages pinned in its package-lock.json,
-# bundled into one file of the site. npm comes with the node that is installed; where there is
-# no node at all, Debian's node and npm go in together.
-if ! command -v npm >/dev/null; then
-  if command -v node >/dev/null; then
-    echo "build-web.sh: $(command -v node) has no npm beside it; install the npm of that node" >&2
-    exit 1
-  fi
-  install_packages "${NODE_PACKAGES[@]}"
-fi
+# bundled into one file of the site. npm trusts the system's certificate store, as apt does, so
+# that the registry is reached behind a proxy whose authority only that store knows.
+node_packages=$(npm_packages)
+# shellcheck disable=SC2086  # a list of package names
+[ -z "$node_packages" ] || install_packages $node_packages
+system_store=/etc/ssl/certs/ca-certificates.crt
+[ -n "${NODE_EXTRA_CA_CERTS:-}" ] || [ ! -f "$system_store" ] ||
+  export NODE_EXTRA_CA_CERTS="$system_store"
 media="$out/maker-media"
 mkdir -p "$media"
-cp src/maker/page/package.json src/maker/page/package-lock.json src/maker/page/media.mjs "$media/"
-(cd "$media" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+# npm ci starts from nothing each time: only a lock that changed asks for it.
+if ! cmp -s src/maker/page/package-lock.json "$media/package-lock.json" ||
+  [ ! -x "$media/node_modules/.bin/esbuild" ]; then
+  cp src/maker/page/package.json src/maker/page/package-lock.json "$media/"
+  (cd "$media" && npm ci --no-audit --no-fund --loglevel=error >/dev/null) ||
+    { rm -f "$media/package-lock.json"; exit 1; }
+fi
+cp src/maker/page/media.mjs "$media/"
 "$media/node_modules/.bin/esbuild" "$media/media.mjs" --bundle --minify --format=esm \
   --legal-comments=eof --log-level=warning --outfile="$out/site/maker-media.js"
+built_with "$@" >"$stamp"
+touch -d "@$started" "$stamp"
 echo "The site: $out/site/ ($(du -sh "$out/site" | cut -f1)); try it with"
 echo "  python3 -m http.server -d $out/site 8000"

@@ -6,7 +6,9 @@ with the floor page (floor.html: a 640x350 image changed by 800 pixels, put 30 t
 onto a canvas the browser stretches), measured just before and just after the card, and again
 after the card has ended.
 
-Usage: measure.py SITE_DIR NATIVE_XMASCARD   (prints the figures; exit 1 if a target is missed)
+Usage: measure.py [SITE_DIR NATIVE_XMASCARD]   (prints the figures; exit 1 if a target is missed)
+         without them, the site of WEB_BUILD_DIR (default build-web/) and the card of BUILD_DIR
+         (default build/), as scripts/build-web.sh and scripts/setup.sh make them
        measure.py --full-hd [--runs N] SITE_DIR[?QUERY] [OTHER_SITE_DIR[?QUERY] ...]
          only the 1920x1080 comparison, N times; several sites (or one with other options in
          its address) take turns with the floor page between each two, so that two builds of
@@ -227,14 +229,18 @@ def full_hd_turns(sites, runs):
 
 def main():
     global SITE, NATIVE
-    if sys.argv[1] == "--full-hd":
+    if len(sys.argv) > 1 and sys.argv[1] == "--full-hd":
         args = sys.argv[2:]
         runs = 1
         if args[0] == "--runs":
             runs, args = int(args[1]), args[2:]
         full_hd_turns(args, runs)
         return 1 if misses else 0
-    SITE, NATIVE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    if len(sys.argv) > 2:
+        SITE, NATIVE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    else:
+        SITE = os.path.abspath(os.path.join(os.environ.get("WEB_BUILD_DIR", "build-web"), "site"))
+        NATIVE = os.path.abspath(os.path.join(os.environ.get("BUILD_DIR", "build"), "xmascard"))
     print("The site, %s:" % SITE)
     site_size()
     web = page_run()

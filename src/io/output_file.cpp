@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string_view>
 
 namespace xmas {
@@ -19,12 +23,11 @@ std::string reason() {
 
 // "cannot WHAT PATH: WHY", built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on a
 // chain of operator+ that starts with a literal.
-OutputError failure(const std::string& what, const std::filesystem::path& path,
-                    const std::string& why) {
+OutputError failure(const std::string& what, const std::string& path, const std::string& why) {
   std::string message = "cannot ";
   message += what;
   message += ' ';
-  message += path.string();
+  message += path;
   message += ": ";
   message += why;
   return OutputError(message);
@@ -39,17 +42,24 @@ std::string temporaryPrefix(const std::filesystem::path& place) {
   return prefix;
 }
 
-// The process id in a temporary name of ours for this target, or 0 when the name is not one.
-pid_t temporaryOwner(const std::string& name, const std::string& prefix) {
-  if (!name.starts_with(prefix)) return 0;
-  const std::string_view rest = std::string_view(name).substr(prefix.size());
-  const size_t dot = rest.find('.');
-  if (dot == 0 || dot == std::string_view::npos || rest.size() - dot - 1 != 6) return 0;
+// A temporary name of ours, ".NAME.PID.XXXXXX": the process id in it, or 0 when the name is
+// not one; `target` gets NAME.
+pid_t temporaryOwner(std::string_view name, std::string_view& target) {
+  constexpr size_t kUnique = 6;  // mkstemp's characters
+  if (name.size() < 1 + 1 + 1 + 1 + 1 + kUnique || name[0] != '.') return 0;
+  const size_t uniqueDot = name.size() - kUnique - 1;
+  if (name[uniqueDot] != '.') return 0;
+  for (const char c : name.substr(uniqueDot + 1))
+    if (!std::isalnum(static_cast<unsigned char>(c))) return 0;
+  const std::string_view rest = name.substr(1, uniqueDot - 1);  // "NAME.PID"
+  const size_t pidDot = rest.rfind('.');
+  if (pidDot == 0 || pidDot == std::string_view::npos || pidDot + 1 == rest.size()) return 0;
   pid_t pid = 0;
-  for (const char c : rest.substr(0, dot)) {
+  for (const char c : rest.substr(pidDot + 1)) {
     if (c < '0' || c > '9' || pid > 100000000) return 0;
     pid = pid * 10 + (c - '0');
   }
+  target = rest.substr(0, pidDot);
   return pid;
 }
 
@@ -57,20 +67,39 @@ bool processAlive(pid_t pid) {
   return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
-// A killed run leaves its temporaries behind. The next run to write the same target removes
-// those whose process is gone: only regular files of this user's, never one a live run is
-// writing (its process answers).
+// A run that was killed (SIGKILL, a power cut) leaves its temporaries behind. The next run to
+// write the same target removes those whose process is gone; the first to write anything into
+// the folder also removes other targets' once they are old enough that no run on another host
+// sharing the folder can still be writing them. Only regular files of this user's go, by
+// their own name (a link is never followed), and never one whose process answers.
+constexpr auto kLeftoverAge = std::chrono::minutes(10);
+
 void removeStaleTemporaries(const std::filesystem::path& folder,
                             const std::filesystem::path& place) {
-  const std::string prefix = temporaryPrefix(place);
+  static std::mutex sweptLock;
+  static std::set<std::filesystem::path> swept;
+  bool others = false;
+  {
+    std::error_code error;
+    const std::filesystem::path key = std::filesystem::weakly_canonical(folder, error);
+    const std::lock_guard<std::mutex> hold(sweptLock);
+    others = swept.insert(error ? folder : key).second;
+  }
+  const std::string own = place.filename().string();
+  const auto now = std::chrono::system_clock::now();
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     const std::string name = entry.path().filename().string();
-    const pid_t owner = temporaryOwner(name, prefix);
-    if (owner <= 0 || owner == ::getpid() || processAlive(owner)) continue;
+    std::string_view target;
+    const pid_t owner = temporaryOwner(name, target);
+    const bool mine = target == own;
+    if (owner <= 0 || (!mine && !others)) continue;
+    if (owner == ::getpid() || processAlive(owner)) continue;
     struct stat status {};
     if (::lstat(entry.path().c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
         status.st_uid != ::geteuid())
+      continue;
+    if (!mine && now - std::chrono::system_clock::from_time_t(status.st_mtime) < kLeftoverAge)
       continue;
     ::unlink(entry.path().c_str());
   }
@@ -78,24 +107,28 @@ void removeStaleTemporaries(const std::filesystem::path& folder,
 
 }  // namespace
 
-OutputFile::OutputFile(std::filesystem::path target) : target_(std::move(target)) {
+OutputFile::OutputFile(std::filesystem::path target)
+    : target_(std::move(target)), shown_(target_.string()) {
   std::error_code error;
   // The link itself stays: the rename goes to where it points. A link that cannot be
   // followed (a loop) is no place to write, and is never replaced.
   std::filesystem::path place = target_;
   if (std::filesystem::is_symlink(target_, error)) {
     place = std::filesystem::weakly_canonical(target_, error);
-    if (error) throw failure("write", target_, error.message());
+    if (error) throw failure("write", shown_, error.message());
   }
+  // A message about a link names where it leads: "card.wav (a link to /dev/full)".
+  if (place != target_) shown_ += " (a link to " + place.string() + ")";
   struct stat existing {};
   if (::stat(place.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    inPlace_ = place;
     const int fd = ::open(place.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) throw failure("write", target_, reason());
+    if (fd < 0) throw failure("write", shown_, reason());
     stream_ = ::fdopen(fd, "wb");
     if (stream_ == nullptr) {
       const std::string why = reason();
       ::close(fd);
-      throw failure("write", target_, why);
+      throw failure("write", shown_, why);
     }
     return;
   }
@@ -108,7 +141,7 @@ OutputFile::OutputFile(std::filesystem::path target) : target_(std::move(target)
   name += ".XXXXXX";
   std::string pattern = (folder / name).string();
   const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) throw failure("write", target_, reason());
+  if (fd < 0) throw failure("write", shown_, reason());
   temporary_ = pattern;
   // mkstemp makes the file 0600; an output is an ordinary file, readable as the umask allows.
   const mode_t mask = ::umask(0);
@@ -119,7 +152,7 @@ OutputFile::OutputFile(std::filesystem::path target) : target_(std::move(target)
     const std::string why = reason();
     ::close(fd);
     ::unlink(temporary_.c_str());
-    throw failure("write", target_, why);
+    throw failure("write", shown_, why);
   }
 }
 
@@ -128,7 +161,7 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::fail(const std::string& what) const {
-  throw failure(what, target_, reason());
+  throw failure(what, shown_, reason());
 }
 
 void OutputFile::write(const void* data, size_t size) {

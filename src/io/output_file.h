@@ -31,6 +31,13 @@ class OutputFile {
   const std::filesystem::path& target() const { return target_; }
   // Where the bytes go until commit() (empty when the target is written in place).
   const std::filesystem::path& temporaryPath() const { return temporary_; }
+  // The file the bytes go to now: the temporary file, or the target's own place (where a link
+  // leads) when it is written in place.
+  const std::filesystem::path& writtenPath() const {
+    return temporary_.empty() ? inPlace_ : temporary_;
+  }
+  // The target as messages name it: its path, and where it leads when it is a link.
+  const std::string& shownName() const { return shown_; }
   // The open temporary file, for writing through stdio; null after commit() or abandon().
   std::FILE* stream() const { return stream_; }
 
@@ -46,12 +53,14 @@ class OutputFile {
   void abandon() noexcept;
   bool committed() const { return committed_; }
 
-  // "cannot write PATH: reason" from errno.
+  // "cannot WHAT PATH: reason" from errno, PATH as shownName() has it.
   [[noreturn]] void fail(const std::string& what) const;
 
  private:
   std::filesystem::path target_;
   std::filesystem::path temporary_;
+  std::string shown_;
+  std::filesystem::path inPlace_;   // a target that is no regular file, written where it is
   std::filesystem::path renameTo_;  // the target, or where its link points
   std::FILE* stream_ = nullptr;
   bool committed_ = false;

@@ -50,7 +50,7 @@ struct WavStream::State {
   }
   [[noreturn]] void fail(int error) const {
     // libsndfile keeps errno from the failing write; its own message is the fallback.
-    throw OutputError("cannot write " + file.target().string() + ": " +
+    throw OutputError("cannot write " + file.shownName() + ": " +
                       (error != 0 ? std::strerror(error) : sf_strerror(sound)));
   }
 };

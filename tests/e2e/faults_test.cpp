@@ -131,10 +131,25 @@ TEST(Faults, AStopSignalCompletesTheOutputsWrittenSoFar) {
   EXPECT_LE(lastTone, seconds);
 }
 
+// True once the process has its own SIGTERM handler: from then on, its start-up is the card's.
+bool catchesSigterm(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigCgt:", 0) != 0) continue;
+    return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+  }
+  return false;
+}
+
 TEST(Faults, APictureFifoWithoutAWriterEndsOnSigterm) {
   const fs::path dir = freshFolder("fifo");
   ASSERT_EQ(mkfifo((dir / "picture.ddr").c_str(), 0600), 0);
   const pid_t pid = startCard(dir, {"--headless", "--picture", "picture.ddr", "--until", "30"});
+  // On a loaded machine the start-up alone can take longer than any fixed wait: first the
+  // card's own handler, then a while waiting on the FIFO.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!catchesSigterm(pid) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   int raw = 0;
   ASSERT_EQ(waitpid(pid, &raw, WNOHANG), 0) << "ended before the signal";
@@ -218,6 +233,43 @@ TEST(Faults, AShotThatCannotBeWrittenLeavesTheFileThereAlone) {
   EXPECT_TRUE(S_ISCHR(status.st_mode));
 }
 
+// An output named by a link to a device goes to the device, video too: /dev/null takes it all
+// and /dev/full says it has no room, naming the link and where it leads.
+TEST(Faults, AnOutputThatIsALinkToADeviceSaysWhatTheDeviceSaid) {
+  const fs::path dir = freshFolder("device-links");
+  struct Case {
+    std::string option;
+    std::string name;
+  };
+  const std::vector<Case> cases = {{"--wav", "card.wav"},
+                                   {"--shot 1=", "shot.png"},
+                                   {"--trace", "trace.txt"},
+                                   {"--video", "card.webm"},
+                                   {"--video", "card.mp4"}};
+  for (const Case& c : cases) {
+    for (const std::string device : {"/dev/null", "/dev/full"}) {
+      fs::remove(dir / c.name);
+      fs::create_symlink(device, dir / c.name);
+      const std::string option =
+          c.option.back() == '=' ? c.option + c.name : c.option + " " + c.name;
+      const ShellRun run =
+          shell(dir, "'" + CARD + "' --headless --until 1.5 --picture '" + PICTURE + "' " + option);
+      if (device == "/dev/null") {
+        EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
+      } else {
+        EXPECT_EQ(run.status, 2) << c.name;
+        EXPECT_NE(run.err.find("xmascard: cannot write " + c.name +
+                               " (a link to /dev/full): No space left on device"),
+                  std::string::npos)
+            << c.name << ": " << run.err;
+      }
+      EXPECT_EQ(run.err.find("No such file"), std::string::npos) << c.name;
+      EXPECT_TRUE(fs::is_symlink(dir / c.name)) << c.name;
+      EXPECT_EQ(hiddenFiles(dir), std::vector<std::string>{}) << c.name;
+    }
+  }
+}
+
 TEST(Faults, TheClockTakesExactlyTwoDigitsAField) {
   const fs::path dir = freshFolder("clock");
   for (const char* good : {"00:00:00.00", "23:59:59.99", "12:00:00.50"}) {
@@ -275,16 +327,6 @@ TEST(Faults, AStopSignalWhileTheScriptWaitsOnAFifoCompletesTheOutputs) {
   kill(pid, SIGTERM);
   EXPECT_EQ(statusWithin(pid, 5), 143);
   expectCompleteOutputs(dir);
-}
-
-// True once the process has its own SIGTERM handler: from then on, its start-up is the card's.
-bool catchesSigterm(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("SigCgt:", 0) != 0) continue;
-    return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
-  }
-  return false;
 }
 
 TEST(Faults, AStopSignalAtTheVeryStartCompletesTheOutputs) {

@@ -1,11 +1,14 @@
 #include "io/output_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -162,6 +165,84 @@ TEST_F(OutputFileTest, StaleTemporariesOfTheTargetGoAndNothingElse) {
   expected.push_back("out.txt");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(left, expected);
+}
+
+// Leftovers of other targets in the folder (a killed run's, whatever it wrote) go once their
+// process is gone and they are over ten minutes old; a live run's, a recent one, and anything
+// that is not a regular file of that form stay, and what a link points to is never touched.
+TEST_F(OutputFileTest, OldLeftoversOfOtherTargetsGoAndNothingElse) {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  const std::string dead = std::to_string(gone);
+  const std::string alive = std::to_string(getppid());
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(11);
+  const auto recent = fs::file_time_type::clock::now() - std::chrono::minutes(9);
+  std::ofstream(dir / "precious.txt") << "keep";
+  struct Case {
+    std::string name;
+    enum { kFile, kLink, kFolder } kind;
+    bool isOld;
+    bool stays;
+  };
+  const std::vector<Case> cases = {
+      {".card.wav." + dead + ".Xy12ab", Case::kFile, true, false},
+      {".card.mp4." + dead + ".a1B2c3", Case::kFile, true, false},
+      {".shot.png." + dead + ".zzzzzz", Case::kFile, false, true},  // recent
+      {".card.wav." + alive + ".Xy12ab", Case::kFile, true, true},  // its run goes on
+      {".card.wav." + dead + ".Xy12a", Case::kFile, true, true},    // not mkstemp's six
+      {".card.wav.x" + dead + ".Xy12ab", Case::kFile, true, true},  // no process id
+      {"card.wav." + dead + ".Xy12ab", Case::kFile, true, true},    // not hidden
+      {"." + dead + ".Xy12ab", Case::kFile, true, true},            // no target's name
+      {".link.wav." + dead + ".Xy12ab", Case::kLink, true, true},   // a link, not followed
+      {".dir.wav." + dead + ".Xy12ab", Case::kFolder, true, true},
+  };
+  for (const Case& c : cases) {
+    const fs::path path = dir / c.name;
+    if (c.kind == Case::kFile) std::ofstream(path) << "left";
+    if (c.kind == Case::kLink) fs::create_symlink("precious.txt", path);
+    if (c.kind == Case::kFolder) fs::create_directory(path);
+    if (c.kind != Case::kLink) fs::last_write_time(path, c.isOld ? old : recent);
+  }
+  // The link's own time, as lstat sees it, is old too.
+  const fs::path link = dir / (".link.wav." + dead + ".Xy12ab");
+  const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, link.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+  {
+    OutputFile out(dir / "out.txt");
+    out.write("new");
+    out.commit();
+  }
+  for (const Case& c : cases)
+    EXPECT_EQ(fs::exists(fs::symlink_status(dir / c.name)), c.stays) << c.name;
+  EXPECT_EQ(read(dir / "precious.txt"), "keep");
+  EXPECT_EQ(read(dir / "out.txt"), "new");
+}
+
+// Through a link to a device the bytes go to the device, and a failure names the link, where it
+// leads and what the device said.
+TEST_F(OutputFileTest, ALinkToADeviceIsWrittenThereAndItsFailureSaysSo) {
+  fs::create_symlink("/dev/null", dir / "null.wav");
+  fs::create_symlink("/dev/full", dir / "full.wav");
+  {
+    OutputFile null(dir / "null.wav");
+    EXPECT_EQ(null.writtenPath(), fs::path("/dev/null"));
+    null.write("gone");
+    null.commit();
+  }
+  EXPECT_TRUE(fs::is_symlink(dir / "null.wav"));
+  try {
+    OutputFile full(dir / "full.wav");
+    full.write("no room");
+    full.commit();
+    ADD_FAILURE() << "/dev/full took the bytes";
+  } catch (const OutputError& e) {
+    EXPECT_EQ(std::string(e.what()), "cannot write " + (dir / "full.wav").string() +
+                                         " (a link to /dev/full): No space left on device");
+  }
+  EXPECT_TRUE(fs::is_symlink(dir / "full.wav"));
+  EXPECT_EQ(files().size(), 2u);  // no temporary file beside them
 }
 
 }  // namespace

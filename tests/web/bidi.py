@@ -67,7 +67,8 @@ class Firefox:
                 match = re.search(r"WebDriver BiDi listening on (ws://\S+)", line)
                 if match and not found:
                     found.append(match.group(1))
-        threading.Thread(target=read, daemon=True).start()  # and keeps the pipe drained
+        self.reader = threading.Thread(target=read, daemon=True)  # and keeps the pipe drained
+        self.reader.start()
         deadline = time.monotonic() + 60
         while not found:
             if time.monotonic() > deadline or self.process.poll() is not None:
@@ -158,6 +159,10 @@ class Firefox:
                 self.process.wait(10)
             except subprocess.TimeoutExpired:
                 self.process.kill()
+                self.process.wait()
+            # The reader ends at the pipe's end, once every process that held it is gone.
+            self.reader.join(5)
+            self.process.stderr.close()
             for _ in range(20):
                 shutil.rmtree(self.profile, ignore_errors=True)
                 if not os.path.exists(self.profile):

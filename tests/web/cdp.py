@@ -110,7 +110,8 @@ class Browser:
             time.sleep(0.05)
         if port is None:
             raise RuntimeError("Chromium did not start its DevTools server")
-        targets = json.load(urllib.request.urlopen("http://127.0.0.1:%d/json/list" % port))
+        with urllib.request.urlopen("http://127.0.0.1:%d/json/list" % port) as answer:
+            targets = json.load(answer)
         page = next(t for t in targets if t["type"] == "page")
         self.ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=60,
                                               suppress_origin=True)
@@ -282,6 +283,7 @@ class Browser:
                 self.process.wait(10)
             except subprocess.TimeoutExpired:
                 self.process.kill()
+                self.process.wait()
             # Its helper processes may still be writing into the profile for a moment.
             for _ in range(20):
                 shutil.rmtree(self.profile, ignore_errors=True)

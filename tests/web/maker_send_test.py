@@ -4,7 +4,7 @@ share sheet stubbed, as desktop browsers have none), what a plain http page says
 that follow the card, and Get a link on a card host: the page against a stub host for each of
 the host's refusals, and against a real xmascard-host on a loopback port.
 
-Usage: maker_send_test.py SITE_DIR BUILD_DIR
+Usage: maker_send_test.py SITE_DIR NATIVE_XMASCARD (a real host is looked for beside the card)
 """
 
 import http.server
@@ -26,7 +26,12 @@ import cdp
 import maker_test
 from maker_test import FROM, GREETING, MakerTest, closest_title, native_pages, photo_png, tool
 
-SITE = BUILD = None
+SITE = NATIVE = None
+
+
+def setUpModule():
+    # The maker's shared fixtures read these of their own module.
+    maker_test.SITE, maker_test.NATIVE = SITE, NATIVE
 
 # Each shown control shorter than a finger: [what, height]. A radio button counts by its label,
 # which is what a finger meets.
@@ -443,8 +448,12 @@ class HostRefusals(MakerTest):
             stub.close()
 
 
+def build_dir():
+    return os.path.dirname(NATIVE)
+
+
 def host_binary():
-    path = os.environ.get("XMAS_HOST") or os.path.join(BUILD, "xmascard-host")
+    path = os.environ.get("XMAS_HOST") or os.path.join(build_dir(), "xmascard-host")
     return path if os.access(path, os.X_OK) else None
 
 
@@ -455,7 +464,7 @@ class RealHost(MakerTest):
         self.binary = host_binary()
         if not self.binary:
             self.skipTest("no xmascard-host in the build (%s): built where XMAS_HOST is on" %
-                          BUILD)
+                          build_dir())
         super().setUp()
         self.data = tempfile.mkdtemp(prefix="xmas-host-data-")
         self.hosts = []
@@ -543,6 +552,5 @@ class RealHost(MakerTest):
 
 
 if __name__ == "__main__":
-    SITE, BUILD = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    maker_test.SITE, maker_test.NATIVE = SITE, os.path.join(BUILD, "xmascard")
+    SITE, NATIVE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)

@@ -3,7 +3,7 @@ what phones are known to play: H.264 of a profile and level they decode, limited
 with one colour system, the index before the data, a decoder header that is the stream's own,
 and a file ffmpeg decodes without a word. Prints each browser's size per minute and time.
 
-Usage: maker_video_test.py SITE_DIR
+Usage: maker_video_test.py SITE_DIR [NATIVE_XMASCARD]
 """
 
 import base64
@@ -20,7 +20,7 @@ import unittest
 import bidi
 import cdp
 
-SITE = None
+SITE = NATIVE = None
 SECONDS = 30  # half the default length: the rate is what is measured, and it halves the wait
 
 # Kept by the page's download: what it saved, read back by the test.
@@ -217,4 +217,5 @@ class InFirefox(PhoneVideo, unittest.TestCase):
 
 if __name__ == "__main__":
     SITE = os.path.abspath(sys.argv[1])
+    NATIVE = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else None
     unittest.main(argv=sys.argv[:1] + sys.argv[3:], verbosity=2)

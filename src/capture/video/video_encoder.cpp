@@ -137,17 +137,16 @@ struct VideoEncoder::Impl {
     openAudio(mp4 ? "aac" : "libopus");
     // By name, with the file protocol spelled out so that no part of the name can choose
     // another one.
-    const std::string url = "file:" + file.temporaryPath().string();
+    const std::string url = "file:" + file.writtenPath().string();
     format->url = av_strdup(url.c_str());  // the faststart pass reopens the file by it
     if (!format->url) fail("the file name", AVERROR(ENOMEM));
     const int opened = avio_open(&format->pb, url.c_str(), AVIO_FLAG_WRITE);
-    if (opened < 0)
-      throw OutputError("cannot write " + settings.path.string() + ": " + avError(opened));
+    if (opened < 0) throw OutputError("cannot write " + file.shownName() + ": " + avError(opened));
     AVDictionary* options = nullptr;
     if (mp4) av_dict_set(&options, "movflags", "+faststart", 0);
     const int header = avformat_write_header(format, &options);
     av_dict_free(&options);
-    check(header, "writing the header");
+    if (header < 0) throw OutputError("cannot write " + file.shownName() + ": " + avError(header));
     headerWritten = true;
     worker = std::thread([this] { work(); });
   }
@@ -317,7 +316,7 @@ struct VideoEncoder::Impl {
       packet->stream_index = stream->index;
       const int written = av_interleaved_write_frame(format, packet.get());
       if (written < 0)
-        throw OutputError("cannot write " + settings.path.string() + ": " + avError(written));
+        throw OutputError("cannot write " + file.shownName() + ": " + avError(written));
     }
   }
 
@@ -387,7 +386,7 @@ struct VideoEncoder::Impl {
     if (failure) std::rethrow_exception(failure);
     const int trailer = av_write_trailer(format);
     if (trailer < 0)
-      throw OutputError("cannot write " + settings.path.string() + ": " + avError(trailer));
+      throw OutputError("cannot write " + file.shownName() + ": " + avError(trailer));
     check(avio_closep(&format->pb), "closing");
     file.commit();
     std::error_code ec;
