@@ -26,7 +26,7 @@ RgbImage photoToPage(const RgbImage& photo, const PageFit& fit) {
     case PageFit::Way::Cropped:
       return fitToPage(photo, fit.crop);
     case PageFit::Way::Padded:
-      return fitToPage(padToFourByThree(photo));
+      return fitToPageOnBlack(photo);
   }
   return photo;
 }

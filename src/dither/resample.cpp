@@ -38,6 +38,58 @@ std::vector<Span> spans(int sourceOffset, int sourceLength, int outLength) {
   return out;
 }
 
+// The image placed at (left, top) on a black canvas of width x height, which is never made:
+// only the image's own pixels are read, and the black ones add nothing to a sum.
+struct Canvas {
+  int width = 0;
+  int height = 0;
+  int left = 0;
+  int top = 0;
+};
+
+// The box of the canvas scaled to 640 x 350 by area averaging in linear light.
+RgbImage scaleToPage(const RgbImage& image, const Canvas& canvas, const CropBox& box) {
+  const std::array<float, 256>& linear = SRGB_TO_LINEAR;
+  // Black's light is nothing, so leaving it out of a sum leaves the sum as it was.
+  if (linear[0] != 0.0f) throw std::logic_error("black has no light");
+  const std::vector<Span> columns = spans(box.left, box.width, PAGE_WIDTH);
+  const std::vector<Span> rows = spans(box.top, box.height, PAGE_HEIGHT);
+  RgbImage out;
+  out.width = PAGE_WIDTH;
+  out.height = PAGE_HEIGHT;
+  out.rgb.resize(static_cast<size_t>(PAGE_WIDTH * PAGE_HEIGHT * 3));
+  // The part of a span's pixels [first, first + count) that lies on the image, which starts at
+  // `offset` and is `length` long: [from, to) of the span's weights.
+  const auto onImage = [](const Span& s, int offset, int length) {
+    const int64_t first = s.first, count = static_cast<int64_t>(s.weights.size());
+    const int64_t from = std::clamp<int64_t>(offset - first, 0, count);
+    const int64_t to = std::clamp<int64_t>(offset + length - first, from, count);
+    return std::pair<size_t, size_t>{size_t(from), size_t(to)};
+  };
+  for (int y = 0; y < PAGE_HEIGHT; ++y) {
+    const Span& row = rows[static_cast<size_t>(y)];
+    const auto [rowFrom, rowTo] = onImage(row, canvas.top, image.height);
+    for (int x = 0; x < PAGE_WIDTH; ++x) {
+      const Span& column = columns[static_cast<size_t>(x)];
+      const auto [columnFrom, columnTo] = onImage(column, canvas.left, image.width);
+      std::array<float, 3> sum{};
+      for (size_t j = rowFrom; j < rowTo; ++j) {
+        const size_t sourceRow = static_cast<size_t>(row.first - canvas.top) + j;
+        for (size_t i = columnFrom; i < columnTo; ++i) {
+          const float w = row.weights[j] * column.weights[i];
+          const size_t at = (sourceRow * static_cast<size_t>(image.width) +
+                             static_cast<size_t>(column.first - canvas.left) + i) *
+                            3;
+          for (size_t c = 0; c < 3; ++c) sum[c] += w * linear[image.rgb[at + c]];
+        }
+      }
+      const size_t to = static_cast<size_t>(y * PAGE_WIDTH + x) * 3;
+      for (size_t c = 0; c < 3; ++c) out.rgb[to + c] = linearToSrgb(sum[c]);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 CropBox fourByThreeCrop(int width, int height, std::optional<CropCentre> centre) {
@@ -72,38 +124,10 @@ RgbImage fitToPage(const RgbImage& image, const CropBox& box) {
   if (box.width <= 0 || box.height <= 0 || box.left < 0 || box.top < 0 ||
       box.left + box.width > image.width || box.top + box.height > image.height)
     throw std::invalid_argument("the crop lies outside the image");
-  const int left = box.left, top = box.top, cropWidth = box.width, cropHeight = box.height;
-  const std::array<float, 256>& linear = SRGB_TO_LINEAR;
-
-  const std::vector<Span> columns = spans(left, cropWidth, PAGE_WIDTH);
-  const std::vector<Span> rows = spans(top, cropHeight, PAGE_HEIGHT);
-  RgbImage out;
-  out.width = PAGE_WIDTH;
-  out.height = PAGE_HEIGHT;
-  out.rgb.resize(static_cast<size_t>(PAGE_WIDTH * PAGE_HEIGHT * 3));
-  for (int y = 0; y < PAGE_HEIGHT; ++y) {
-    const Span& row = rows[static_cast<size_t>(y)];
-    for (int x = 0; x < PAGE_WIDTH; ++x) {
-      const Span& column = columns[static_cast<size_t>(x)];
-      std::array<float, 3> sum{};
-      for (size_t j = 0; j < row.weights.size(); ++j) {
-        const size_t sourceRow = static_cast<size_t>(row.first) + j;
-        for (size_t i = 0; i < column.weights.size(); ++i) {
-          const float w = row.weights[j] * column.weights[i];
-          const size_t at = (sourceRow * static_cast<size_t>(image.width) +
-                             static_cast<size_t>(column.first) + i) *
-                            3;
-          for (size_t c = 0; c < 3; ++c) sum[c] += w * linear[image.rgb[at + c]];
-        }
-      }
-      const size_t to = static_cast<size_t>(y * PAGE_WIDTH + x) * 3;
-      for (size_t c = 0; c < 3; ++c) out.rgb[to + c] = linearToSrgb(sum[c]);
-    }
-  }
-  return out;
+  return scaleToPage(image, {image.width, image.height, 0, 0}, box);
 }
 
-RgbImage padToFourByThree(const RgbImage& image) {
+RgbImage fitToPageOnBlack(const RgbImage& image) {
   if (image.width <= 0 || image.height <= 0) throw std::invalid_argument("the image is empty");
   int width = image.width;
   int height = image.height;
@@ -111,16 +135,8 @@ RgbImage padToFourByThree(const RgbImage& image) {
     height = static_cast<int>(std::lround(image.width * 3.0 / 4.0));
   else
     width = static_cast<int>(std::lround(image.height * 4.0 / 3.0));
-  if (width == image.width && height == image.height) return image;
-  RgbImage out{width, height, std::vector<uint8_t>(size_t(width) * height * 3, 0)};
-  const int left = (width - image.width) / 2;
-  const int top = (height - image.height) / 2;
-  const size_t row = size_t(image.width) * 3;
-  for (int y = 0; y < image.height; ++y)
-    std::copy_n(
-        image.rgb.begin() + static_cast<std::ptrdiff_t>(y * row), row,
-        out.rgb.begin() + static_cast<std::ptrdiff_t>(((top + y) * size_t(width) + left) * 3));
-  return out;
+  const Canvas canvas{width, height, (width - image.width) / 2, (height - image.height) / 2};
+  return scaleToPage(image, canvas, fourByThreeCrop(width, height));
 }
 
 }  // namespace xmas

@@ -33,8 +33,9 @@ RgbImage fitToPage(const RgbImage& image, const CropBox& box);
 // The same for the crop fourByThreeCrop chooses.
 RgbImage fitToPage(const RgbImage& image);
 
-// The image centred on black bars to the smallest 4:3 rectangle that holds it (itself when it
-// is 4:3), so that fitToPage then keeps all of it.
-RgbImage padToFourByThree(const RgbImage& image);
+// All of the image, centred on black bars to the smallest 4:3 rectangle that holds it, scaled
+// to the page as fitToPage scales that rectangle. The bars are never made: the work and the
+// memory are the image's and the page's, however thin the image is.
+RgbImage fitToPageOnBlack(const RgbImage& image);
 
 }  // namespace xmas

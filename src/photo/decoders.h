@@ -28,6 +28,14 @@ constexpr int64_t MOST_WEBP_LOSSLESS_PIXELS = MOST_PHOTO_PIXELS / 2;
 // A JPEG is decoded at a reduced scale when it is large, so its header may claim more: up to
 // this many pixels as stored.
 constexpr int64_t MOST_JPEG_PIXELS = 200'000'000;
+// A HEIF file is read item by item; a photo has a few, a grid of 512-pixel tiles some hundreds.
+constexpr int64_t MOST_HEIF_ITEMS = 4096;
+// The work of a HEIF image: the pixels of every picture decoded or composed (tiles, the
+// canvas, alpha, a turned copy), each decode counted as at least HEIF_DECODE_PIXELS for the
+// decoder it starts. A photo's tiles and its canvas, with room for the tiles past its edges
+// (a 48-megapixel phone photo is 192 tiles of 512 x 512 on an 8064 x 6048 canvas: 102 million).
+constexpr int64_t MOST_HEIF_WORK_PIXELS = 120'000'000;
+constexpr int64_t HEIF_DECODE_PIXELS = 16'384;
 // JPEGs are reduced only while the 4:3 crop keeps at least this width: twice the page's.
 constexpr int LEAST_CROP_WIDTH = 1280;
 

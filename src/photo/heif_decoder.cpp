@@ -2,6 +2,9 @@
 // primary image, with the rotation and mirroring the file asks for applied by the library.
 
 #include <libheif/heif.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -14,6 +17,7 @@
 #include "dither/srgb_light.h"
 #include "photo/colour_profile.h"
 #include "photo/decoders.h"
+#include "photo/heif_boxes.h"
 
 namespace xmas {
 
@@ -158,9 +162,67 @@ RgbImage reducedCopy(const YCbCrPlanes& planes, int width, int height, int scale
   return out;
 }
 
+// The primary image decoded with the heap's new and freed memory filled with `fill` (glibc).
+std::unique_ptr<heif_image, ImageFree> decodeOnce(const heif_image_handle* handle,
+                                                  const heif_decoding_options* options, int fill) {
+#ifdef __GLIBC__
+  mallopt(M_PERTURB, fill);
+#else
+  (void)fill;
+#endif
+  // As the decoder gives it, Y'CbCr with its colour at half resolution: half the memory of
+  // R'G'B' for a 48-megapixel phone photo, made R'G'B' here while it is reduced.
+  heif_image* raw = nullptr;
+  const heif_error error =
+      heif_decode_image(handle, &raw, heif_colorspace_YCbCr, heif_chroma_420, options);
+#ifdef __GLIBC__
+  mallopt(M_PERTURB, 0);
+#endif
+  std::unique_ptr<heif_image, ImageFree> image(raw);
+  check(error);
+  if (heif_error warning{}; heif_image_get_decoding_warnings(image.get(), 0, &warning, 1) > 0)
+    throw PhotoError(std::string("damaged HEIF image (") +
+                     (warning.message ? warning.message : "undecodable") + ")");
+  return image;
+}
+
+// Every visible sample of the decoded planes, hashed (FNV-1a).
+uint64_t planesHash(const heif_image* image) {
+  uint64_t hash = 14695981039346656037ull;
+  for (const heif_channel channel :
+       {heif_channel_Y, heif_channel_Cb, heif_channel_Cr, heif_channel_Alpha}) {
+    if (!heif_image_has_channel(image, channel)) continue;
+    int stride = 0;
+    const uint8_t* plane = heif_image_get_plane_readonly(image, channel, &stride);
+    const int bytes = (heif_image_get_bits_per_pixel(image, channel) + 7) / 8;
+    const int width = heif_image_get_width(image, channel) * std::max(bytes, 1);
+    const int height = heif_image_get_height(image, channel);
+    if (!plane) continue;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        hash = (hash ^ plane[size_t(y) * size_t(stride) + size_t(x)]) * 1099511628211ull;
+  }
+  return hash;
+}
+
+// Refuses a file whose primary image would take more than the tool gives one photo, before
+// libheif reads it (its reading of thousands of items alone takes seconds).
+void checkCost(std::string_view bytes) {
+  const HeifCost cost = heifDecodeCost(bytes, MOST_PHOTO_PIXELS);
+  if (cost.items > MOST_HEIF_ITEMS)
+    throw PhotoError(std::to_string(cost.items) + " items, more than the " +
+                     std::to_string(MOST_HEIF_ITEMS) + " the tool takes");
+  const int64_t work = cost.pixels + cost.decodes * HEIF_DECODE_PIXELS;
+  if (work > MOST_HEIF_WORK_PIXELS)
+    throw PhotoError(std::to_string(cost.decodes) + " coded pictures and " +
+                     std::to_string(cost.pixels / 1'000'000) +
+                     " million pixels to decode and compose, more than the tool takes");
+}
+
 }  // namespace
 
 DecodedPhoto decodeHeif(std::string_view bytes) {
+  checkCost(bytes);
   const std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
   if (!context) throw PhotoError("out of memory");
   // A side longer than this is refused by the library before it allocates.
@@ -177,12 +239,20 @@ DecodedPhoto decodeHeif(std::string_view bytes) {
 
   const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
   const std::unique_ptr<heif_decoding_options, OptionsFree> options(heif_decoding_options_alloc());
-  // As the decoder gives it, Y'CbCr with its colour at half resolution: half the memory of
-  // R'G'B' for a 48-megapixel phone photo, made R'G'B' here while it is reduced.
-  heif_image* rawImage = nullptr;
-  check(heif_decode_image(handle.get(), &rawImage, heif_colorspace_YCbCr, heif_chroma_420,
-                          options.get()));
-  const std::unique_ptr<heif_image, ImageFree> image(rawImage);
+  // What the decoder cannot decode is an error, not a picture finished as best it could: the
+  // rest of such a picture would be whatever its memory held.
+  options->strict_decoding = 1;
+  // Phones save 10-bit HEIC and AVIF: their planes are made 8-bit as the tool reads them.
+  options->convert_hdr_to_8bit = 1;
+  // The same bytes must give the same picture: libde265 can finish a damaged picture from
+  // memory it never wrote, with no warning that libheif passes on. The picture is decoded with
+  // the heap's fresh memory filled one way, and again filled another; a picture that differs
+  // is refused.
+  const uint64_t first = planesHash(decodeOnce(handle.get(), options.get(), 0x5A).get());
+  const std::unique_ptr<heif_image, ImageFree> image =
+      decodeOnce(handle.get(), options.get(), 0xA5);
+  if (planesHash(image.get()) != first)
+    throw PhotoError("damaged HEIF image (its picture depends on memory the decoder never wrote)");
   const int decodedWidth = heif_image_get_width(image.get(), heif_channel_Y);
   const int decodedHeight = heif_image_get_height(image.get(), heif_channel_Y);
   if (decodedWidth <= 0 || decodedHeight <= 0 ||

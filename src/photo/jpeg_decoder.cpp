@@ -49,7 +49,16 @@ JpegState* stateOf(j_common_ptr info) {
 
 [[noreturn]] void onError(j_common_ptr info) {
   JpegState* state = stateOf(info);
-  info->err->format_message(info, state->message);
+  if (info->err->msg_code == JERR_OUT_OF_MEMORY) {
+    // Within MOST_LIBRARY_MEMORY: a progressive JPEG keeps all its coefficients at once.
+    auto* d = reinterpret_cast<j_decompress_ptr>(info);
+    std::snprintf(state->message, sizeof state->message,
+                  "a %ux%u progressive JPEG, larger than the tool decodes in its memory",
+                  d->image_width, d->image_height);
+    state->damaged = false;
+  } else {
+    info->err->format_message(info, state->message);
+  }
   std::longjmp(state->jump, 1);
 }
 
@@ -73,7 +82,9 @@ void onProgress(j_common_ptr info) {
   auto* d = reinterpret_cast<j_decompress_ptr>(info);
   if (d->input_scan_number > MOST_SCANS) {
     JpegState* state = stateOf(info);
-    std::snprintf(state->message, sizeof state->message, "more than %d scans", MOST_SCANS);
+    std::snprintf(state->message, sizeof state->message,
+                  "a progressive JPEG in more than %d scans, more than the tool takes", MOST_SCANS);
+    state->damaged = false;
     std::longjmp(state->jump, 1);
   }
 }
@@ -131,6 +142,14 @@ bool decode(JpegState& state, std::string_view bytes, DecodedPhoto& out) {
   out.scaleDenominator = reducedScale(out.storedWidth, out.storedHeight, out.orientation >= 5);
   state.info.scale_num = 1;
   state.info.scale_denom = static_cast<unsigned>(out.scaleDenominator);
+  // The picture as decoded, which is what the tool holds: a photo as wide as its own 4:3 crop
+  // is not reduced, however tall it is.
+  jpeg_calc_output_dimensions(&state.info);
+  if (int64_t{state.info.output_width} * state.info.output_height > MOST_PHOTO_PIXELS) {
+    out.image.width = static_cast<int>(state.info.output_width);
+    out.image.height = static_cast<int>(state.info.output_height);
+    return true;
+  }
   jpeg_start_decompress(&state.info);
   const int width = static_cast<int>(state.info.output_width);
   const int height = static_cast<int>(state.info.output_height);
@@ -168,6 +187,14 @@ DecodedPhoto decodeJpeg(std::string_view bytes) {
   if (!decoded) throw PhotoError(std::string("damaged JPEG (") + state.message + ")");
   if (int64_t{out.storedWidth} * out.storedHeight > MOST_JPEG_PIXELS)
     refuseSize(out.storedWidth, out.storedHeight, MOST_JPEG_PIXELS);
+  if (int64_t{out.image.width} * out.image.height > MOST_PHOTO_PIXELS) {
+    if (out.scaleDenominator == 1) refuseSize(out.storedWidth, out.storedHeight, MOST_PHOTO_PIXELS);
+    throw PhotoError(std::to_string(out.storedWidth) + "x" + std::to_string(out.storedHeight) +
+                     " pixels, " + std::to_string(out.image.width) + "x" +
+                     std::to_string(out.image.height) + " at 1/" +
+                     std::to_string(out.scaleDenominator) + " scale, more than the " +
+                     std::to_string(MOST_PHOTO_PIXELS / 1'000'000) + " million the tool takes");
+  }
   return out;
 }
 

@@ -9,9 +9,10 @@
 //   HEIC, AVIF  libheif (the primary image, turned and mirrored as the file says)
 // BMP is refused with a word on what to do. Transparency is composited onto black, and an
 // embedded colour profile converted to sRGB (lcms2). A file larger than MOST_PHOTO_BYTES, a
-// picture over MOST_PHOTO_PIXELS (a JPEG's over MOST_JPEG_PIXELS) and a damaged or truncated
-// file are refused with InputFileError naming the file; the same bytes always give the
-// same picture.
+// picture over MOST_PHOTO_PIXELS as decoded (a JPEG's stored size up to MOST_JPEG_PIXELS), a
+// HEIF file whose pictures together cost more than MOST_HEIF_WORK_PIXELS, each known before
+// decoding, and a file the library finds damaged or truncated are refused with
+// InputFileError naming the file; the same bytes always give the same picture.
 
 #include <cstdint>
 #include <string>

@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -42,14 +43,16 @@ class PhotoSafety : public testing::Test, protected test::ScratchFolder {
  protected:
   PhotoSafety() : ScratchFolder("photo-safety-tests") {}
 
-  // The tool run in a child of its own, so that its time and peak memory are its alone.
-  Measured run(const std::vector<std::string>& arguments) const {
+  // The tool run in a child of its own, so that its time and peak memory are its alone; with
+  // `perturb`, the C library fills the memory it hands out with that byte.
+  Measured run(const std::vector<std::string>& arguments, const std::string& perturb = "") const {
     const auto started = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
       const std::string out = path("out.txt"), err = path("err.txt");
       if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
         _exit(127);
+      if (!perturb.empty()) setenv("MALLOC_PERTURB_", perturb.c_str(), 1);
       std::vector<char*> argv{const_cast<char*>(TOOL.c_str())};
       for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
@@ -330,6 +333,103 @@ TEST_F(PhotoSafety, ATransparentWebpIsBlackWhereItIsTransparent) {
       ASSERT_EQ(page.rgb[(size_t(y) * 640 + size_t(x)) * 3], 0) << x << "," << y;
     for (int x = 330; x < 640; x += 10)
       ASSERT_EQ(page.rgb[(size_t(y) * 640 + size_t(x)) * 3 + 1], 255) << x << "," << y;
+  }
+}
+
+// The files in the fuzzer's corpus that ask for more than they are
+// (fuzz/make_photo_reproducers.py makes them), and what becomes of each.
+struct Reproducer {
+  std::string name;
+  bool pad = false;         // read with --fit pad
+  std::string said;         // in the refusal; empty: taken
+  bool filledHeap = false;  // found by filling the C library's fresh memory two ways
+};
+
+// AddressSanitizer's allocator takes the C library's place in a sanitizer build, and does not
+// fill memory as the tool asks it to.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool HEAP_FILLS = false;
+#elif defined(__has_feature)
+constexpr bool HEAP_FILLS = !__has_feature(address_sanitizer);
+#else
+constexpr bool HEAP_FILLS = true;
+#endif
+
+const fs::path CORPUS = fs::path(XMAS_SOURCE_DIR) / "fuzz" / "corpus" / "photo";
+
+TEST_F(PhotoSafety, PhotosThatAskForMoreThanTheyAreAreRefusedFromTheirHeadersOrTakenCheaply) {
+  const std::vector<Reproducer> reproducers = {
+      // An overlay's canvas and a grid's, as their data say, whatever their size boxes say.
+      {"bounds-overlay-40000x40000.heic", false, "40000x40000 pixels, more than the 50 million"},
+      {"bounds-grid-60000x60000.heic", false, "60000x60000 pixels, more than the 50 million"},
+      {"bounds-grid-60000x60000.avif", false, "60000x60000 pixels, more than the 50 million"},
+      {"bounds-grid-141x141-tiles.heic", false, "19882 items, more than the 4096"},
+      {"bounds-grid-uncovered.heic", false, "a grid whose tiles do not cover it"},
+      {"damaged-flipped-unwritten-memory.heic", false, "depends on memory the decoder never wrote",
+       true},
+      // As wide as its 4:3 crop, so it would be decoded whole: 167 million pixels.
+      {"bounds-jpeg-2559x65500-head.jpg", false, "2559x65500 pixels, more than the 50 million"},
+      // On the page's black bars, which are never made.
+      {"bounds-thin-1x20000.png", true, ""},
+      {"bounds-thin-1x65500.png", true, ""},
+      {"bounds-thin-65535x1.gif", true, ""},
+      // Damage the libraries do not see is taken, and read the same way every time.
+      {"undetected-zeroed-tail.heic", false, ""},
+      {"undetected-zeroed-tail.avif", false, ""},
+      {"undetected-zeroed-tail.webp", false, ""},
+      {"seed-grid-2x2.heic", false, ""},
+      {"seed-grid-2x2.avif", false, ""},
+      {"seed-overlay.heic", false, ""},
+      {"seed-overlay.avif", false, ""},
+      {"seed-10-bit.heic", false, ""},
+      {"seed-10-bit.avif", false, ""},
+      {"seed-alpha.heic", false, ""},
+      {"seed-alpha.avif", false, ""},
+  };
+  for (const Reproducer& r : reproducers) {
+    if (r.filledHeap && !HEAP_FILLS) continue;
+    const std::string photo = (CORPUS / r.name).string();
+    std::vector<std::string> arguments{"encode", photo, path("card.ddr")};
+    if (r.pad) arguments.insert(arguments.end(), {"--fit", "pad"});
+    std::string picture;
+    for (const std::string perturb : {"", "85", "170"}) {
+      fs::remove(path("card.ddr"));
+      const Measured m = run(arguments, perturb);
+      EXPECT_LT(m.megabytes, 300) << r.name;
+      if (!r.said.empty()) {
+        EXPECT_EQ(m.status, 1) << r.name;
+        EXPECT_NE(m.err.find(photo + ": "), std::string::npos) << r.name << ": " << m.err;
+        EXPECT_NE(m.err.find(r.said), std::string::npos) << r.name << ": " << m.err;
+        EXPECT_FALSE(fs::exists(path("card.ddr"))) << r.name;
+        continue;
+      }
+      ASSERT_EQ(m.status, 0) << r.name << ": " << m.err;
+      if (perturb.empty())
+        picture = bytes("card.ddr");
+      else
+        EXPECT_EQ(bytes("card.ddr"), picture) << r.name << " with MALLOC_PERTURB_=" << perturb;
+    }
+  }
+}
+
+TEST_F(PhotoSafety, AThinPhotoOnBlackBarsGivesThePictureOfThePhotoWithItsBarsMade) {
+  // Each photo padded here by hand to 4:3 and scaled as a 4:3 photo is: the same bytes.
+  for (const auto& [width, height] : std::vector<std::pair<int, int>>{
+           {3, 400}, {400, 3}, {641, 350}, {333, 777}, {1000, 500}, {7, 5}}) {
+    const RgbImage photo = gradient(width, height);
+    const int paddedWidth = int64_t{width} * 3 > int64_t{height} * 4
+                                ? width
+                                : static_cast<int>(std::lround(height * 4.0 / 3.0));
+    const int paddedHeight =
+        paddedWidth == width ? static_cast<int>(std::lround(width * 3.0 / 4.0)) : height;
+    RgbImage padded{paddedWidth, paddedHeight,
+                    std::vector<uint8_t>(size_t(paddedWidth) * size_t(paddedHeight) * 3, 0)};
+    const int left = (paddedWidth - width) / 2, top = (paddedHeight - height) / 2;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width * 3; ++x)
+        padded.rgb[(size_t(top + y) * size_t(paddedWidth) + size_t(left)) * 3 + size_t(x)] =
+            photo.rgb[size_t(y) * size_t(width) * 3 + size_t(x)];
+    EXPECT_EQ(fitToPageOnBlack(photo).rgb, fitToPage(padded).rgb) << width << "x" << height;
   }
 }
 

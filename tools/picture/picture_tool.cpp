@@ -6,6 +6,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -201,6 +202,9 @@ int run(int argc, char** argv) {
     // picture that does not load, is the tool's file fault.
     if (e.pointsToHelp()) return reportHostError("xmascard-picture", e, "the commands");
     return reportHostError("xmascard-picture", HostError(e.what(), FILE_FAULT_STATUS));
+  } catch (const std::bad_alloc&) {  // out of memory anywhere in a command: still the file's
+    return reportHostError("xmascard-picture",
+                           HostError(in + ": out of memory", FILE_FAULT_STATUS));
   } catch (const std::exception& e) {  // a photo reader's or the dithering's refusal
     return reportHostError("xmascard-picture", HostError(e.what(), FILE_FAULT_STATUS));
   }
