@@ -56,10 +56,12 @@ int main() {
   xmas::WebOptions platformOptions;
   platformOptions.mute = web::hasOption("mute") && web::option("mute") != "0";
 
-  // Fetched while the start screen waits, so the card opens at once; a picture that cannot be
-  // fetched is missing, and the card reports it as it reports any missing file.
-  const std::string url = web::hasOption("picture") ? web::option("picture") : DEFAULT_PICTURE;
-  web::fetchFile(url, FETCHED_PICTURE);
+  // The page fetches the picture behind the card's code, and the card takes it when it loads
+  // it, with its title already on the screen; a picture that cannot be fetched is missing, and
+  // the card reports it as it reports any missing file.
+  platformOptions.pictureAddress =
+      web::hasOption("picture") ? web::option("picture") : DEFAULT_PICTURE;
+  platformOptions.fetchedPath = FETCHED_PICTURE;
   options.picturePath = FETCHED_PICTURE;
 
   bool dropped = web::waitToOpen();

@@ -9,12 +9,17 @@ after the card has ended.
 Usage: measure.py [SITE_DIR NATIVE_XMASCARD]   (prints the figures; exit 1 if a target is missed)
          without them, the site of WEB_BUILD_DIR (default build-web/) and the card of BUILD_DIR
          (default build/), as scripts/build-web.sh and scripts/setup.sh make them
+       measure.py --slow-link [--runs N] SITE_DIR [OTHER_SITE_DIR ...]
+         only the load on a phone over 400 kbps with 400 ms for each request, served with gzip:
+         a tap 0.3 s after the navigation (or as soon as the page is there, if later), and the
+         time from the navigation to the card's title (data-state card); sites take turns
        measure.py --full-hd [--runs N] SITE_DIR[?QUERY] [OTHER_SITE_DIR[?QUERY] ...]
          only the 1920x1080 comparison, N times; several sites (or one with other options in
          its address) take turns with the floor page between each two, so that two builds of
          the card are measured in one run alike (exit 1 if a run misses 1.25x or 0.5 %)
 """
 
+import functools
 import gzip
 import json
 import os
@@ -227,8 +232,96 @@ def full_hd_turns(sites, runs):
             floor = after
 
 
+class GzipSite(cdp.Site):
+    """The folder served as a static host with compression serves it: gzip where the browser
+    takes it, with the compressed length announced."""
+
+    def __init__(self, folder):
+        super().__init__(folder)
+        self.server.RequestHandlerClass = functools.partial(_GzipHandler, directory=folder)
+
+
+class _GzipHandler(cdp._QuietHandler):
+    def do_GET(self):
+        path = self.translate_path(self.path.split("?")[0])
+        if os.path.isdir(path):
+            path = os.path.join(path, "index.html")
+        if "gzip" not in self.headers.get("Accept-Encoding", "") or not os.path.isfile(path):
+            return super().do_GET()
+        with open(path, "rb") as f:
+            body = gzip.compress(f.read(), 6)
+        self.send_response(200)
+        self.send_header("Content-Type", self.guess_type(path))
+        self.send_header("Content-Encoding", "gzip")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+
+# When the page's body first says each state, in ms from the navigation (performance.now()).
+STATE_WATCH = """new MutationObserver(() => {
+    const state = document.body && document.body.dataset.state;
+    window.xmasStates = window.xmasStates || {};
+    if (state && !(state in window.xmasStates)) window.xmasStates[state] = performance.now();
+}).observe(document, {subtree: true, attributes: true, attributeFilter: ['data-state']});"""
+
+
+def slow_load(folder):
+    site = GzipSite(folder)
+    browser = cdp.Browser(390, 844)
+    try:
+        browser.phone(390, 844)
+        browser.throttle(50 * 1000, latency_ms=400)
+        browser.send("Network.setCacheDisabled", cacheDisabled=True)
+        browser.send("Page.addScriptToEvaluateOnNewDocument", source=STATE_WATCH)
+        started = time.monotonic()
+        browser.send("Page.navigate", url=site.url)
+        time.sleep(0.3)
+        browser.wait_for("location.href !== 'about:blank' && performance.now() > 300",
+                         interval=0.005)
+        tapped = browser.evaluate("performance.now()")
+        browser.tap(195, 422)
+        # A page that lost that tap (its scripts had not run) is tapped again, as a person
+        # would, every 0.25 s until it counts.
+        while browser.evaluate("document.body && document.body.dataset.state || 'start'") == \
+                "start" and time.monotonic() - started < 60:
+            time.sleep(0.25)
+            browser.tap(195, 422)
+        browser.wait_for("window.xmasStates && 'card' in window.xmasStates", timeout=60)
+        card = browser.evaluate("window.xmasStates.card")
+        opening = browser.evaluate("window.xmasStates.opening")
+        sizes = browser.evaluate("performance.getEntriesByType('resource').map(e => "
+                                 "[e.name.split('/').pop(), e.encodedBodySize, "
+                                 "Math.round(e.startTime), Math.round(e.responseEnd)])")
+        nav = browser.evaluate("(() => { const n = performance.getEntriesByType('navigation')[0];"
+                               " return [n.encodedBodySize, Math.round(n.responseEnd)]; })()")
+        return tapped, opening, card, nav, sizes
+    finally:
+        browser.close()
+        site.close()
+
+
+def slow_link(sites, runs):
+    for run in range(runs):
+        for folder in sites:
+            tapped, opening, card, nav, sizes = slow_load(os.path.abspath(folder))
+            print("run %d %-40s tap at %.2f s, counted at %.2f s, title (data-state card) at "
+                  "%.2f s" % (run + 1, folder[-40:], tapped / 1000, opening / 1000, card / 1000),
+                  flush=True)
+            print("    index.html %6d bytes, done %5d ms" % tuple(nav))
+            for name, size, start, end in sizes:
+                print("    %-18s %6d bytes, %5d to %5d ms" % (name, size, start, end))
+
+
 def main():
     global SITE, NATIVE
+    if len(sys.argv) > 1 and sys.argv[1] == "--slow-link":
+        args = sys.argv[2:]
+        runs = 1
+        if args[0] == "--runs":
+            runs, args = int(args[1]), args[2:]
+        slow_link(args, runs)
+        return 0
     if len(sys.argv) > 1 and sys.argv[1] == "--full-hd":
         args = sys.argv[2:]
         runs = 1

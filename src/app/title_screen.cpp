@@ -16,6 +16,7 @@
 #include "display/primitives.h"
 #include "picture/picture_loader.h"
 #include "text/composition.h"
+#include "text/presentation.h"
 #include "text/utf8.h"
 #include "vectext/glyph_ink.h"
 #include "vectext/glyph_table.h"
@@ -302,7 +303,7 @@ float titleHoldSeconds(const CardOptions& options) {
 
 std::u32string titleWords(std::string_view utf8) {
   std::u32string words;
-  for (const char32_t c : composeCanonical(decodeUtf8Lenient(utf8))) {
+  for (const char32_t c : composeCanonical(withoutPresentationForms(decodeUtf8Lenient(utf8)))) {
     if (c == SOFT_HYPHEN) continue;
     words += c == NO_BREAK_SPACE ? U' ' : c;
   }

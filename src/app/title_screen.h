@@ -35,8 +35,9 @@ struct LineFit {
 // stays inside the panel.
 LineFit fitTitleLine(TitleLine line, std::string_view utf8);
 
-// The words as the title reads them: UTF-8 (an ill-formed byte as U+FFFD) in composed form, a
-// no-break space as a space and soft hyphens dropped.
+// The words as the title reads them: UTF-8 (an ill-formed byte as U+FFFD) without variation
+// selectors and with the emoji keyboard's heart as the font's (text/presentation.h), in
+// composed form, a no-break space as a space and soft hyphens dropped.
 std::u32string titleWords(std::string_view utf8);
 
 // For a host that cannot refuse words: each character the font lacks becomes "?", and words

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "card_runner.h"
@@ -135,6 +136,19 @@ TEST(Greeting, AloneLeavesTheSecondLineEmpty) {
   const std::vector<uint8_t> from = title("from-alone", {"--from", "Love, Ann"});
   for (int y = 100; y < SECOND_LINE_TOP; ++y)
     for (int x = 0; x < 640; ++x) ASSERT_EQ(at(from, x, y), at(base, x, y)) << x << "," << y;
+}
+
+// The phone keyboard's heart, with or without the selector that asks for its emoji look,
+// draws as the font's heart on the title; a selector anywhere else changes nothing.
+TEST(Greeting, TheEmojiHeartIsTheFontsHeart) {
+  const std::vector<uint8_t> heart = title("heart", {"--from", "Love \xE2\x99\xA5 Ann"});
+  EXPECT_NE(heart, title("heart-none", {"--from", "Love Ann"}));
+  for (const auto& [name, from] :
+       {std::pair<std::string, std::string>{"heavy", "Love \xE2\x9D\xA4 Ann"},
+        {"heavy-selector", "Love \xE2\x9D\xA4\xEF\xB8\x8F Ann"},
+        {"heart-text-selector", "Love \xE2\x99\xA5\xEF\xB8\x8E Ann"},
+        {"selector-in-words", "Lo\xEF\xB8\x80ve \xE2\x99\xA5 A\xF3\xA0\x84\x80nn"}})
+    EXPECT_EQ(title("heart-" + name, {"--from", from}), heart) << name;
 }
 
 struct HoldCase {

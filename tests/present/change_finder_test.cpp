@@ -19,9 +19,12 @@
 #include "machine/page_damage.h"
 #include "machine/page_pixels.h"
 #include "present/sharp_scaler.h"
+#include "support/surface_fixture.h"
 
 namespace xmas {
 namespace {
+
+using test_support::shownView;
 
 std::unique_ptr<Surface> noiseSurface(uint32_t seed) {
   auto s = std::make_unique<Surface>();
@@ -32,15 +35,6 @@ std::unique_ptr<Surface> noiseSurface(uint32_t seed) {
       setPixel(*s, x, y, static_cast<int16_t>(seed >> 28));
     }
   return s;
-}
-
-DisplayView shownView(Surface& s) {
-  DisplayView view;
-  Page& shown = s.pages[s.visualPage];
-  for (int p = 0; p < PLANE_COUNT; ++p) view.planes[p] = shown.planes[p].data();
-  view.palette = s.palette.data();
-  view.damage = &shown.damage;
-  return view;
 }
 
 struct ChangedRun {

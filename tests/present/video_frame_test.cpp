@@ -15,20 +15,14 @@
 #include "machine/page_pixels.h"
 #include "present/sharp_scaler.h"
 #include "present/window_geometry.h"
+#include "support/surface_fixture.h"
 
 namespace xmas {
 namespace {
 
-constexpr uint32_t BLACK = 0xFF000000u;
+using test_support::shownView;
 
-DisplayView shownView(Surface& s) {
-  DisplayView view;
-  Page& shown = s.pages[s.visualPage];
-  for (int p = 0; p < PLANE_COUNT; ++p) view.planes[p] = shown.planes[p].data();
-  view.palette = s.palette.data();
-  view.damage = &shown.damage;
-  return view;
-}
+constexpr uint32_t BLACK = 0xFF000000u;
 
 // The frame made from nothing: the whole page scaled at once into the letterbox.
 std::vector<uint32_t> wholeScale(const DisplayView& view, int width, int height) {

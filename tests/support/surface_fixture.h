@@ -8,6 +8,7 @@
 
 #include "display/primitives.h"
 #include "display/surface.h"
+#include "machine/machine_shape.h"
 
 namespace xmas {
 inline void PrintTo(Point p, std::ostream* os) {
@@ -39,6 +40,16 @@ inline PixelSet pixelsNotOf(const Surface& surface, int16_t background) {
 }
 inline PixelSet litPixels(const Surface& surface) {
   return pixelsNotOf(surface, 0);
+}
+
+// The shown page as a presenter sees it: its planes, the live palette and its damage record.
+inline DisplayView shownView(Surface& s) {
+  DisplayView view;
+  Page& shown = s.pages[s.visualPage];
+  for (int p = 0; p < PLANE_COUNT; ++p) view.planes[p] = shown.planes[p].data();
+  view.palette = s.palette.data();
+  view.damage = &shown.damage;
+  return view;
 }
 
 inline PixelSet rectangle(int left, int top, int right, int bottom) {

@@ -13,8 +13,9 @@ import bidi
 import cdp
 import web_test
 
-MENU_OPENED, MENU_CHOICE, EXIT_PROGRAM = (web_test.MENU_OPENED, web_test.MENU_CHOICE,
-                                          web_test.EXIT_PROGRAM)
+MENU_OPENED, MENU_CHOICE, EXIT_PROGRAM, CANCEL, SNOW_PASS = (
+    web_test.MENU_OPENED, web_test.MENU_CHOICE, web_test.EXIT_PROGRAM, web_test.CANCEL,
+    web_test.SNOW_PASS)
 
 
 class InFirefox(unittest.TestCase):
@@ -56,10 +57,22 @@ class InFirefox(unittest.TestCase):
 
         b.key("q")  # the menu
         b.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_OPENED)
+        # The finger menu has the focus, on CANCEL: Enter there is CANCEL, not the card's
+        # EXIT PROGRAM.
+        b.wait_for("document.activeElement && document.activeElement.id === 'menu-cancel'")
+        b.key("\uE007")  # Enter
+        b.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_CHOICE)
+        b.wait_for("document.getElementById('finger-menu').hidden")
+        self.assertEqual(b.evaluate("Module.xmas.trace.filter(e => e[1] === %d).map(e => e[2])"
+                                    % MENU_CHOICE), [CANCEL])
+        choice = b.evaluate("Module.xmas.trace.find(e => e[1] === %d)[0]" % MENU_CHOICE)
+        b.wait_for("Module.xmas.trace.some(e => e[1] === %d && e[0] > %f)" % (SNOW_PASS, choice))
+        b.key("q")
+        b.wait_for("Module.xmas.trace.filter(e => e[1] === %d).length === 2" % MENU_OPENED)
         b.key("x")
         b.wait_for("document.body.dataset.state === 'ended'")
         self.assertEqual(b.evaluate("Module.xmas.trace.filter(e => e[1] === %d).map(e => e[2])"
-                                    % MENU_CHOICE), [EXIT_PROGRAM])
+                                    % MENU_CHOICE), [CANCEL, EXIT_PROGRAM])
         left, top, right, bottom, width, height = b.evaluate(
             "(() => { const r = document.getElementById('open-again').getBoundingClientRect();"
             " return [r.left, r.top, r.right, r.bottom, innerWidth, innerHeight]; })()")

@@ -358,7 +358,7 @@ class WordTables(unittest.TestCase):
                 return json.load(f)
         en = words("en")
         tables = sorted(name[:-5] for name in os.listdir(WORDS) if name.endswith(".json"))
-        self.assertEqual(tables, sorted("en fr de es it pt nl pl cs sv da no fi el ru uk".split()))
+        self.assertEqual(tables, sorted("en fr de es it pt pt-BR nl pl cs sv da no fi el ru uk".split()))
         for language in tables:
             table = words(language)
             self.assertEqual(sorted(table), sorted(en), language)

@@ -9,9 +9,11 @@ import json
 import os
 import re
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -793,6 +795,245 @@ class Phone(PageTest):
         b.wait_for("Module.xmas.trace.slice(%d).some(e => e[1] === %d)" % (seen, MENU_OPENED))
 
 
+FINGER_MENU = {"menu-stop": STOP_MUSIC, "menu-resume": RESUME_MUSIC, "menu-exit": EXIT_PROGRAM,
+               "menu-cancel": CANCEL}
+# Every control of the page's screens: none may cover another.
+CONTROLS = ["fullscreen", "make-own-start", "retry", "open-again", "make-own-end"] + list(FINGER_MENU)
+COVERED = """((ids) => ids.flatMap(id => {
+    const e = document.getElementById(id);
+    const r = e.getBoundingClientRect();
+    if (!r.width || !r.height || getComputedStyle(e).visibility === 'hidden') return [];
+    const at = [[r.left + r.width / 2, r.top + r.height / 2], [r.left + 1, r.top + 1],
+                [r.right - 1.5, r.top + 1], [r.left + 1, r.bottom - 1.5],
+                [r.right - 1.5, r.bottom - 1.5]];
+    return at.filter(([x, y]) => { const hit = document.elementFromPoint(x, y);
+                                   return !hit || !e.contains(hit); })
+             .map(([x, y]) => id + ' at ' + Math.round(x) + ',' + Math.round(y) + ' under ' +
+                  ((document.elementFromPoint(x, y) || {}).id || '?'));
+}))(%s)""" % json.dumps(CONTROLS)
+SIZES = [(320, 568), (375, 667), (390, 844), (430, 932), (768, 1024), (1280, 800), (1920, 1080)]
+
+
+class FingerMenu(Phone):
+    def boxes(self):
+        return {id: self.browser.element_box(id)[:4] for id in FINGER_MENU}
+
+    def check_place(self):
+        b = self.browser
+        card = b.evaluate("(() => { const r = Module.xmas.viewCanvas.getBoundingClientRect();"
+                          " return [r.left, r.top, r.right, r.bottom]; })()")
+        boxes = self.boxes()
+        for id, (left, top, right, bottom) in boxes.items():
+            self.assertGreaterEqual(right - left, 48, id)
+            self.assertGreaterEqual(bottom - top, 48, id)
+            self.assertTrue(0 <= left and right <= self.browser.evaluate("innerWidth") and
+                            0 <= top and bottom <= self.browser.evaluate("innerHeight"), id)
+            outside = right <= card[0] or left >= card[2] or bottom <= card[1] or top >= card[3]
+            self.assertTrue(outside, "%s %r on the picture %r" % (id, boxes[id], card))
+        for a, b_ in ((a, b_) for a in boxes for b_ in boxes if a < b_):
+            (l1, t1, r1, b1), (l2, t2, r2, b2) = boxes[a], boxes[b_]
+            apart = max(l2 - r1, l1 - r2, t2 - b1, t1 - b2)
+            self.assertGreaterEqual(apart, 8, (a, b_))
+        self.assertEqual(b.evaluate(COVERED), [])
+        return card, boxes
+
+    def choose(self, id):
+        b = self.browser
+        seen = self.open_menu()
+        self.assertEqual(b.evaluate("document.activeElement.id"), "menu-cancel")
+        self.placed = self.check_place()
+        b.tap(*b.element_centre(id))
+        chosen = "Module.xmas.trace.slice(%d).filter(e => e[1] === %d)" % (seen, MENU_CHOICE)
+        b.wait_for(chosen + ".length")
+        self.assertEqual([e[2] for e in b.evaluate(chosen)], [FINGER_MENU[id]], id)
+        b.wait_for("document.getElementById('finger-menu').hidden")
+        return b.evaluate(chosen)[0][0]
+
+    def test_four_buttons_for_fingers_below_and_beside_the_picture(self):
+        b = self.browser
+        self.navigate("?fps=30")
+        b.wait_for("Module.xmas.ready")
+        self.assertTrue(b.evaluate("document.getElementById('finger-menu').hidden"),
+                        "no finger menu before the card's")
+        b.tap(self.width / 2, self.height / 2)
+        b.wait_for("Module.xmas.stats.pass >= 2")
+        labels = b.evaluate("[...document.querySelectorAll('#finger-menu button')]"
+                            ".map(e => [e.textContent, e.getAttribute('aria-label')])")
+        en = words("en")
+        self.assertEqual(labels, [["STOP MUSIC", en["menu_stop"]], ["RESUME MUSIC", en["menu_resume"]],
+                                  ["EXIT PROGRAM", en["menu_exit"]], ["CANCEL", en["menu_cancel"]]])
+        for id in ("menu-cancel", "menu-stop", "menu-resume"):
+            at = self.choose(id)
+            if id == "menu-stop":
+                self.assertEqual(b.evaluate("document.getElementById('menu-note').textContent"),
+                                 en["stop_note"])
+            # The card's own pause after its menu, then the snow again.
+            b.wait_for("Module.xmas.trace.some(e => e[1] === %d && e[0] > %f)" % (SNOW_PASS, at))
+        card, boxes = self.placed
+        self.assertTrue(all(box[1] >= card[3] for box in boxes.values()), "below when upright")
+        # Turned: beside the picture; Esc on it is CANCEL and reaches the card no other way.
+        b.phone(self.height, self.width)
+        b.wait_for("innerWidth === %d && Module.xmas.viewCanvas.getBoundingClientRect().height"
+                   " === innerHeight" % self.height)
+        seen = self.open_menu()
+        card, boxes = self.check_place()
+        self.assertTrue(all(box[2] <= card[0] or box[0] >= card[2] for box in boxes.values()))
+        b.key("Enter", 13)  # on CANCEL, not the card's Enter (EXIT PROGRAM)
+        chosen = "Module.xmas.trace.slice(%d).filter(e => e[1] === %d)" % (seen, MENU_CHOICE)
+        b.wait_for(chosen + ".length")
+        self.assertEqual([e[2] for e in b.evaluate(chosen)], [CANCEL])
+        b.wait_for("Module.xmas.trace.some(e => e[1] === %d && e[0] > %f)" %
+                   (SNOW_PASS, b.evaluate(chosen)[0][0]))
+        self.choose("menu-exit")
+        b.wait_for("document.body.dataset.state === 'ended'")
+        self.assertEqual(b.evaluate("document.activeElement.id"), "open-again")
+        # The card leaves its text screen blank: nothing there for a screen reader.
+        self.assertEqual(b.evaluate("document.getElementById('text').textContent.trim()"), "")
+        self.assertEqual(b.evaluate("document.getElementById('screen').getAttribute('aria-hidden')"),
+                         "true")
+
+    test_a_tap_while_loading_gives_carols_and_taps_reach_the_menu = None
+    test_a_tap_far_from_the_buttons_chooses_nothing = None
+
+
+class NoControlCovers(PageTest):
+    def check_sizes(self, screen):
+        b = self.browser
+        for width, height in SIZES + [(h, w) for w, h in SIZES]:
+            b.send("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                   deviceScaleFactor=1, mobile=False)
+            b.wait_for("innerWidth === %d && innerHeight === %d" % (width, height))
+            b.next_frames()
+            self.assertEqual(b.evaluate(COVERED), [], "%s at %dx%d" % (screen, width, height))
+
+    def test_at_every_size_upright_and_turned(self):
+        b = self.browser
+        b.send("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+        b.open(self.site.url)
+        self.check_sizes("start")
+        b.key("a")
+        b.wait_for("Module.xmas.stats.pass >= 2")
+        b.key("q")
+        wait_for_buttons(b)
+        self.check_sizes("menu")
+        b.key("x")
+        b.wait_for("document.body.dataset.state === 'ended'")
+        self.check_sizes("end")
+
+
+class SlowLink(Phone):
+    """400 kbps down, 400 ms for each request, as the protocol emulates it."""
+
+    def test_a_tap_before_the_scripts_opens_with_sound(self):
+        b = self.browser
+        b.throttle(50 * 1000, latency_ms=400)
+        b.send("Network.setCacheDisabled", cacheDisabled=True)
+        # What the live regions say, each change of their words once.
+        b.send("Page.addScriptToEvaluateOnNewDocument", source="""
+            window.spoken = [];
+            new MutationObserver(changes => {
+                for (const c of changes) {
+                    const node = c.target.nodeType === 1 ? c.target : c.target.parentElement;
+                    const live = node && node.closest('[aria-live]');
+                    if (live && live.textContent.trim()) window.spoken.push(live.textContent);
+                }
+            }).observe(document, {subtree: true, childList: true, characterData: true});
+            window.progress = [];
+            new MutationObserver(() => window.progress.push(Number(
+                document.getElementById('progress').getAttribute('aria-valuenow'))))
+                .observe(document, {subtree: true, attributes: true,
+                                    attributeFilter: ['aria-valuenow']});""")
+        b.send("Page.navigate", url=self.site.url + "?fps=30")
+        # As soon as the page's first bytes are there: before its scripts have come.
+        b.wait_for("!!window.xmasEarly", interval=0.005)
+        self.assertFalse(b.evaluate("!!window.Module"), "tapped before the page's scripts ran")
+        b.tap(self.width / 2, self.height / 2)
+        self.assertTrue(b.evaluate("window.xmasEarly.opened"))
+        b.wait_for("document.body.dataset.state === 'card'", timeout=30)
+        spoken = b.evaluate("window.spoken")
+        self.assertTrue(spoken, "the load is told")
+        self.assertLessEqual(len(spoken), 5, spoken)
+        progress = b.evaluate("window.progress")
+        self.assertGreater(len(set(progress)), 3, "the progress is shown as it comes")
+        self.assertEqual(progress, sorted(progress), "the progress never goes back")
+        self.assertEqual(b.evaluate("Module.xmas.audioContext.state"), "running")
+        record(b)
+        b.wait_for("window.onset !== null", timeout=15)
+        self.assertGreater(max(abs(v) for v in CardSound.recorded_samples(self)), LOUD)
+
+    test_a_tap_while_loading_gives_carols_and_taps_reach_the_menu = None
+    test_a_tap_far_from_the_buttons_chooses_nothing = None
+
+
+class StalledPicture(Phone):
+    def setUp(self):
+        super().setUp()
+        # A server that takes the connection and never answers.
+        self.stalled = socket.socket()
+        self.stalled.bind(("127.0.0.1", 0))
+        self.stalled.listen(8)
+        self.accepted = []
+        threading.Thread(target=self.accept, daemon=True).start()
+
+    def accept(self):
+        try:
+            while True:
+                self.accepted.append(self.stalled.accept()[0])
+        except OSError:
+            pass
+
+    def tearDown(self):
+        self.stalled.close()
+        for connection in self.accepted:
+            connection.close()
+        super().tearDown()
+
+    def test_is_told_within_the_deadline_and_asked_again(self):
+        b = self.browser
+        quiet = SHARED["fetchQuietMs"] / 1000
+        address = "http://127.0.0.1:%d/stalled.ddr" % self.stalled.getsockname()[1]
+        self.navigate("?picture=" + address)
+        b.tap(self.width / 2, self.height / 2)
+        # The title does not wait for the picture: it is there, waiting with the card's own line.
+        b.wait_for("document.body.dataset.state === 'card'")
+        started = time.monotonic()
+        b.wait_for("!document.getElementById('problem').hidden", timeout=quiet + 10)
+        self.assertGreaterEqual(time.monotonic() - started, quiet - 2)
+        en = words("en")
+        self.assertEqual(b.evaluate("document.getElementById('problem-text').textContent"),
+                         en["failed_picture"] + " " + en["failed_late"])
+        self.assertEqual(b.evaluate("[document.body.dataset.state, Module.xmas.stats.pass,"
+                                    " Module.xmas.report]"), ["card", 0, None],
+                         "the card waits on its title, with no report")
+        self.assertEqual(b.evaluate(COVERED), [])
+        asked = len(self.accepted)
+        b.tap(*b.element_centre("retry"))
+        b.wait_for("document.getElementById('problem').hidden")
+        deadline = time.monotonic() + 10
+        while len(self.accepted) <= asked and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertGreater(len(self.accepted), asked, "asked again")
+        self.assertEqual(b.evaluate("Module.xmas.trace.length"), 0, "the tap reached no card")
+
+    test_a_tap_while_loading_gives_carols_and_taps_reach_the_menu = None
+    test_a_tap_far_from_the_buttons_chooses_nothing = None
+
+
+class RefusedPicture(PageTest):
+    def test_a_server_that_refuses_this_page_is_told_apart(self):
+        # Another origin that sends no CORS headers: fetch cannot read it, an opaque request can.
+        other = cdp.Site(self.served)
+        try:
+            self.open_card("?picture=" + other.url + "xmas.ddr")
+            b = self.browser
+            b.wait_for("!document.getElementById('problem').hidden")
+            en = words("en")
+            self.assertEqual(b.evaluate("document.getElementById('problem-text').textContent"),
+                             en["failed_picture"] + " " + en["failed_refused"])
+        finally:
+            other.close()
+
+
 class LandscapePhone(Phone):
     width, height = 844, 390
 
@@ -867,7 +1108,7 @@ class Languages(PageTest):
     def test_every_table_has_every_word(self):
         en = words("en")
         tables = sorted(name[:-5] for name in os.listdir(WORDS) if name.endswith(".json"))
-        self.assertEqual(tables, sorted("en fr de es it pt nl pl cs sv da no fi el ru uk".split()))
+        self.assertEqual(tables, sorted("en fr de es it pt pt-BR nl pl cs sv da no fi el ru uk".split()))
         for language in tables:
             table = words(language)
             self.assertEqual(sorted(table), sorted(en), language)

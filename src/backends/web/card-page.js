@@ -85,16 +85,27 @@
     }
     var percent = total ? Math.floor(100 * got / total) : 0;
     if (!test.ready) percent = Math.min(percent, 99);
+    // A file whose size becomes known late (the picture after the code) adds to the whole:
+    // the bar holds where it was until the rest catches up.
+    percent = Math.max(percent, page.shownPercent || 0);
+    page.shownPercent = percent;
     $('progress-bar').style.width = percent + '%';
     $('progress').setAttribute('aria-valuenow', percent);
-    if (test.ready) {
-      document.body.dataset.ready = '';
-      $('status').textContent = '';
+    if (test.ready || page.failed) {
+      if (test.ready) document.body.dataset.ready = '';
+      $('status').textContent = '';  // what did not arrive is said on its own
     } else {
-      $('status').textContent = say(test.state === 'opening' ? 'opening' : 'loading',
-                                    {percent: percent});
+      var kind = test.state === 'opening' ? 'opening' : 'loading';
+      $('status').textContent = say(kind, {percent: percent});
+      announce(say(kind, {percent: '\u0000'}).replace(/\s*\u0000\s*%?/, ' ').trim());
     }
     $('open-hint').textContent = test.state === 'start' ? say(touch ? 'open_tap' : 'open_click') : '';
+  }
+  // The live region speaks when what it says changes, not at each percent: a few times a load.
+  function announce(text) {
+    if (page.announced === text) return;
+    page.announced = text;
+    $('said').textContent = text;
   }
   page.progress = function(name, got, total) {
     page.loaded[name] = [got, total];
@@ -104,6 +115,9 @@
   // Sound may start only inside a gesture: every gesture makes or resumes the context, so one
   // that comes at any moment (before the code has arrived, on a dropped picture's card) counts.
   // On the end screen only what opens the card again wakes the sound.
+  var early = window.xmasEarly || {opened: false, context: null, stop: function() {}};
+  early.stop();
+  if (early.context) test.audioContext = early.context;
   function unlockAudio(event, opening) {
     if (!opening && test.state === 'ended' &&
         !(event && event.target && event.target.id === 'open-again'))
@@ -166,6 +180,7 @@
     style.top = top + 'px';
     style.width = width + 'px';
     style.height = height + 'px';
+    layoutFingerMenu();  // the phone turned
   };
   page.showCard = function() {
     if (test.state === 'card') return;
@@ -179,6 +194,8 @@
     test.viewCanvas.style.display = 'none';
     $('start').style.display = 'none';
     $('text').innerHTML = html;
+    // A blank screen is 25 lines of spaces to a screen reader.
+    $('screen').setAttribute('aria-hidden', String(!$('text').textContent.trim()));
     $('text').style.display = '';
     $('thanks').textContent = '';
     $('open-again').style.display = 'none';
@@ -186,9 +203,95 @@
     fitEnded();
   };
   // The text alternative says what the card shows: its title's words and picture, its menu.
-  page.menuShown = function(shown) {
+  page.menuShown = function(shown, choice) {
     $('view').setAttribute('aria-label', description + (shown ? ' ' + say('menu_open') : ''));
+    // STOP MUSIC lets the queued phrase play out, some seconds: the page says so meanwhile.
+    clearTimeout(page.noteTimer);
+    var stopping = !shown && choice === shared.menuChoices.stopMusic;
+    $('menu-note').textContent = stopping ? say('stop_note') : '';
+    if (stopping) page.noteTimer = setTimeout(function() { $('menu-note').textContent = ''; }, 6000);
   };
+
+  // The finger menu: the card's four buttons as the page's own, beside the picture, while the
+  // card's menu is open. Each clicks the card's button through the card's pointer (the card
+  // draws and holds the press itself); its keys stay its own. Nothing of it runs while closed.
+  var fingerMenu = $('finger-menu');
+  var fingerButtons = ['menu-stop', 'menu-resume', 'menu-exit', 'menu-cancel'];
+  var MIN_BUTTON = 48, GAP = 8, BUTTON_WIDTH = 132, CORNER = 52;
+  page.menuTargets = function(count) {
+    var open = count === fingerButtons.length;
+    if (open === !fingerMenu.hidden) return;
+    fingerMenu.hidden = !open;
+    $('turn').style.visibility = open ? 'hidden' : '';
+    if (!open) {
+      if (fingerMenu.contains(document.activeElement)) document.activeElement.blur();
+      return;
+    }
+    layoutFingerMenu();
+    $('menu-cancel').focus({preventScroll: true});  // where the card puts its pointer
+  };
+  // Below the picture when upright, beside it when turned, in columns as the room allows; on
+  // the picture's lower part, under the card's menu panel, where there is no room outside it.
+  function layoutFingerMenu() {
+    if (fingerMenu.hidden) return;
+    var width = window.innerWidth, height = window.innerHeight;
+    var card = test.viewCanvas.getBoundingClientRect();
+    var under = card.top + card.height * 241 / 350;  // below the card's menu and its shadow
+    var areas = [
+      {left: 0, top: card.bottom, width: width, height: height - card.bottom - CORNER},
+      {left: 0, top: 0, width: card.left, height: height},
+      {left: card.right, top: 0, width: width - card.right, height: height - CORNER},
+      {left: 0, top: 0, width: width, height: card.top},
+      {left: card.left, top: under, width: card.width, height: card.bottom - under},
+    ];
+    for (var a = 0; a < areas.length; ++a) {
+      for (var c = 0; c < 3; ++c) {
+        var area = areas[a], columns = [2, 1, 4][c], rows = 4 / columns;
+        var w = Math.min(area.width - 2 * GAP, columns * 200 + (columns - 1) * GAP);
+        var h = rows * MIN_BUTTON + (rows - 1) * GAP;
+        if (w < columns * BUTTON_WIDTH + (columns - 1) * GAP || h > area.height - 2 * GAP)
+          continue;
+        var style = fingerMenu.style;
+        style.setProperty('--columns', columns);
+        style.left = area.left + (area.width - w) / 2 + 'px';
+        style.top = area.top + (area.height - h) / 2 + 'px';
+        style.width = w + 'px';
+        style.height = h + 'px';
+        return;
+      }
+    }
+  }
+  window.addEventListener('resize', layoutFingerMenu);
+  function chooseFinger(id) {
+    var index = fingerButtons.indexOf(id);
+    if (index >= 0 && Module._xmas_web_click_target) Module._xmas_web_click_target(index);
+  }
+  fingerButtons.forEach(function(id) {
+    $(id).addEventListener('click', function() { chooseFinger(id); });
+  });
+  // What happens on it never reaches the card: the card's mouse and touch listen on the
+  // document, its keys on the window (added after this one, so stopped by it). Its own keys
+  // are the button's (Enter, Space), Esc as CANCEL, and moving between its buttons; the card's
+  // letters (S, R, X, Q) still choose in the card's menu.
+  ['mousedown', 'mouseup', 'mousemove', 'click', 'touchstart', 'touchend'].forEach(
+      function(type) {
+        fingerMenu.addEventListener(type, function(event) { event.stopPropagation(); });
+      });
+  window.addEventListener('keydown', function(event) {
+    var on = event.target && event.target.id;
+    if (fingerMenu.hidden || !fingerMenu.contains(event.target)) return;
+    var step = {ArrowUp: -1, ArrowLeft: -1, ArrowDown: 1, ArrowRight: 1}[event.key];
+    if (['Enter', ' ', 'Escape', 'Tab'].indexOf(event.key) < 0 && !step) return;
+    event.stopImmediatePropagation();
+    if (event.key === 'Tab') return;  // the browser moves the focus
+    event.preventDefault();
+    if (step) {
+      var at = fingerButtons.indexOf(on);
+      $(fingerButtons[(at + step + fingerButtons.length) % fingerButtons.length]).focus();
+    } else {
+      chooseFinger(event.key === 'Escape' ? 'menu-cancel' : on);
+    }
+  }, true);
   page.showReport = function(line) {
     test.report = line;
     $('view').setAttribute('aria-label', description + ' ' + line);
@@ -206,6 +309,7 @@
     $('ended').style.display = 'flex';
     document.body.style.cursor = '';
     fitEnded();
+    $('open-again').focus();
     if (test.audioContext) test.audioContext.suspend().catch(function() {});
   };
   // The end screen at every size: the last screen shrinks to what the line and button leave.
@@ -302,38 +406,172 @@
     });
   });
 
-  // The card's code, fetched here so that the start screen can show how far it has come.
-  function fetchCode() {
-    return fetch(siteRoot + 'xmascard.wasm').then(function(response) {
-      if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
-      var total = Number(response.headers.get('Content-Length')) || 0;
-      if (!response.body || !response.body.getReader) return response.arrayBuffer();
-      var reader = response.body.getReader(), parts = [], got = 0;
-      var next = function() {
-        return reader.read().then(function(step) {
-          if (step.done) {
-            var bytes = new Uint8Array(got);
-            parts.reduce(function(at, part) { bytes.set(part, at); return at + part.length; }, 0);
-            return bytes.buffer;
-          }
-          parts.push(step.value);
-          got += step.value.length;
-          page.progress('code', got, Math.max(total, got));
-          return next();
-        });
-      };
-      return next();
-    });
+  // Every fetch has an end: QUIET ms without a byte, and for the code WHOLE ms in all (a
+  // picture of 16 MB may take minutes on a slow link). Read as a stream, so that the start
+  // screen shows how far it has come, and cut at `limit` bytes. Fails with an error whose
+  // `kind` says what happened: late, network, refused (the server does not let this page read
+  // it), status, large.
+  var QUIET = shared.fetchQuietMs, WHOLE = shared.codeWholeMs;
+  function failure(kind, message) {
+    var error = new Error(message);
+    error.kind = kind;
+    return error;
   }
+  function fetchBytes(address, name, whole, limit) {
+    var controller = new AbortController();
+    var late = null, timers = [];
+    function deadline(ms, what) {
+      return setTimeout(function() {
+        late = late || failure('late', what);
+        controller.abort();
+      }, ms);
+    }
+    function quiet() {
+      clearTimeout(timers[0]);
+      timers[0] = deadline(QUIET, 'nothing came for ' + QUIET / 1000 + ' s');
+    }
+    quiet();
+    if (whole) timers[1] = deadline(whole, 'not all came within ' + whole / 1000 + ' s');
+    var done = function() { timers.forEach(clearTimeout); };
+    return fetch(address, {credentials: 'same-origin', signal: controller.signal})
+        .then(function(response) {
+          quiet();
+          if (!response.ok) throw failure('status', response.status + ' ' + response.statusText);
+          var total = Number(response.headers.get('Content-Length')) || 0;
+          if (total > limit) throw failure('large', 'larger than ' + limit + ' bytes');
+          page.progress(name, 0, total);
+          var reader = response.body.getReader(), parts = [], got = 0;
+          var next = function() {
+            return reader.read().then(function(step) {
+              if (step.done) {
+                var bytes = new Uint8Array(got);
+                parts.reduce(function(at, part) { bytes.set(part, at); return at + part.length; }, 0);
+                return bytes;
+              }
+              quiet();
+              got += step.value.length;
+              if (got > limit) {
+                reader.cancel();
+                throw failure('large', 'larger than ' + limit + ' bytes');
+              }
+              parts.push(step.value);
+              page.progress(name, got, Math.max(total, got));
+              return next();
+            });
+          };
+          return next();
+        })
+        .catch(function(e) {
+          if (late) throw late;
+          if (e.kind) throw e;
+          // fetch fails alike when the server refuses this page its answer (CORS) and when it
+          // cannot be reached; an opaque answer to the same address tells the two apart.
+          var probe = new AbortController();
+          var probeTimer = setTimeout(function() { probe.abort(); }, QUIET);
+          return fetch(address, {mode: 'no-cors', credentials: 'omit', signal: probe.signal})
+              .then(function() { return 'refused'; }, function() { return 'network'; })
+              .then(function(kind) {
+                clearTimeout(probeTimer);
+                throw failure(kind, e.message);
+              });
+        })
+        .finally(done);
+  }
+
+  // What did not arrive, said in the page's words with a button that asks for it again; the
+  // page stays where it was meanwhile (the start screen, or the card's title waiting for its
+  // picture).
+  var failedWhat = {code: 'failed_code', picture: 'failed_picture'};
+  function showFailure(name, error, again) {
+    console.warn('xmascard: ' + name + ': ' + error.message);
+    var why = {late: 'failed_late', refused: 'failed_refused'}[error.kind] || 'failed_network';
+    page.failed = true;
+    var text = say(failedWhat[name]) + ' ' + say(why);
+    $('problem-text').textContent = text;
+    $('problem').hidden = false;
+    showProgress();
+    announce(text);
+    page.retry = function() {
+      page.failed = false;
+      page.retry = null;
+      $('problem').hidden = true;
+      showProgress();
+      again();
+    };
+  }
+  $('retry').addEventListener('click', function() { if (page.retry) page.retry(); });
+  // Its taps and keys are its own: they neither open the card nor reach it.
+  ['mousedown', 'mouseup', 'click', 'keydown', 'touchstart', 'touchend'].forEach(function(type) {
+    $('problem').addEventListener(type, function(event) { event.stopPropagation(); });
+  });
+
+  // The card's code: fetched here (the head's preload has it on its way) so that the start
+  // screen can show how far it has come, and fetched again as often as asked.
+  var code = new Promise(function(resolve) {
+    function attempt() {
+      fetchBytes(siteRoot + 'xmascard.wasm', 'code', WHOLE, Infinity).then(function(bytes) {
+        resolve(bytes.buffer);
+        fetchPicture();  // behind the code, never before it
+      }, function(e) {
+        showFailure('code', e, attempt);
+      });
+    }
+    attempt();
+  });
   function loadFailed(error) {
     console.warn('xmascard: ' + error);
-    $('status').textContent = say('load_failed');
+    page.failed = true;
+    $('problem-text').textContent = say('load_failed');
+    $('problem').hidden = false;
+    $('retry').hidden = true;  // a reload is all that helps
+    showProgress();
+    announce(say('load_failed'));
   }
-  var code = fetchCode();
-  code.catch(loadFailed);
+
+  // The card's picture, asked for once the code has come; the card's fetch takes the same
+  // answer. Only a fetch that ended without a file (late, unreachable, refused) is offered
+  // again; a missing or oversized one is the card's to report.
+  var PICTURE_LIMIT = 16 * 1024 * 1024;
+  var pictures = {};
+  function pictureAddress() {
+    return params.has('picture') ? params.get('picture') : 'xmas.ddr';
+  }
+  function fetchPicture(address) {
+    address = address || pictureAddress();
+    if (window.xmasCardFile) return null;  // it carries its picture
+    var target;
+    try {
+      target = new URL(address, window.location.href);
+    } catch (e) {
+      return null;
+    }
+    if (target.protocol !== 'http:' && target.protocol !== 'https:') return null;
+    if (!pictures[address]) {
+      pictures[address] = new Promise(function(resolve) {
+        function attempt() {
+          fetchBytes(target.href, 'picture', 0, PICTURE_LIMIT).then(resolve, function(e) {
+            if (e.kind === 'status' || e.kind === 'large') {
+              resolve(e);
+              return;
+            }
+            showFailure('picture', e, attempt);
+          });
+        }
+        attempt();
+      });
+    }
+    return pictures[address];
+  }
+  page.fetchPicture = fetchPicture;
 
   setState('start');
   showProgress();
+  // A gesture that came before this script counts as it would have here.
+  if (early.opened) {
+    setState('opening');
+    showProgress();
+    requestOpen(false);
+  }
   window.Module = {
     xmas: test,
     xmasPage: page,

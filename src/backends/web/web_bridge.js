@@ -136,8 +136,9 @@ mergeInto(LibraryManager.library, {
   },
 
   // Only http(s) addresses, resolved against the page; the browser's own cross-origin rules
-  // apply. Read as a stream, so the page can show how far it has come and a file larger than
-  // 16 MB is cut off there, before it has all come: the card then reports it missing.
+  // apply. The page fetches (card-page.js: its deadlines, what it shows while it waits, the
+  // 16 MB cut): a file that does not come in time is offered again there, and the card waits;
+  // one that is not there, or too large, is missing, as the card then reports.
   xmas_web_fetch__deps: ['$FS'],
   xmas_web_fetch: function(url, path) {
     var address = UTF8ToString(url);
@@ -147,66 +148,23 @@ mergeInto(LibraryManager.library, {
       FS.writeFile(file, files[address]);
       return 1;
     }
-    var LIMIT = 16 * 1024 * 1024;
     return Asyncify.handleSleep(function(wakeUp) {
-      var target;
-      try {
-        target = new URL(address, window.location.href);
-      } catch (e) {
-        target = null;
-      }
-      if (!target || (target.protocol !== 'http:' && target.protocol !== 'https:')) {
+      var fetched = Module.xmasPage.fetchPicture(address);
+      if (!fetched) {
         err('xmascard: not an http(s) address: ' + address);
         wakeUp(0);
         return;
       }
-      var progress = Module.xmasPage.progress;
-      var controller = window.AbortController ? new AbortController() : null;
-      var tooLarge = function() {
-        if (controller) controller.abort();
-        return new Error('larger than 16 MB');
-      };
-      fetch(target.href, {credentials: 'same-origin', signal: controller && controller.signal})
-          .then(function(response) {
-            if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
-            var total = Number(response.headers.get('Content-Length')) || 0;
-            if (total > LIMIT) throw tooLarge();
-            progress('picture', 0, total);
-            if (!response.body || !response.body.getReader) return response.arrayBuffer();
-            var reader = response.body.getReader();
-            var parts = [], got = 0;
-            var next = function() {
-              return reader.read().then(function(step) {
-                if (step.done) return parts;
-                got += step.value.length;
-                if (got > LIMIT) {
-                  reader.cancel();
-                  throw tooLarge();
-                }
-                parts.push(step.value);
-                progress('picture', got, Math.max(total, got));
-                return next();
-              });
-            };
-            return next();
-          })
-          .then(function(body) {
-            var bytes = body instanceof ArrayBuffer ? new Uint8Array(body) : null;
-            if (!bytes) {
-              var size = body.reduce(function(n, part) { return n + part.length; }, 0);
-              bytes = new Uint8Array(size);
-              body.reduce(function(at, part) { bytes.set(part, at); return at + part.length; }, 0);
-            }
-            if (bytes.length > LIMIT) throw tooLarge();
-            FS.writeFile(file, bytes);
-            progress('picture', bytes.length, bytes.length);
-            wakeUp(1);
-          })
-          .catch(function(e) {
-            progress('picture', 1, 1);
-            err('xmascard: cannot fetch ' + address + ': ' + e.message);
-            wakeUp(0);
-          });
+      fetched.then(function(bytes) {
+        Module.xmasPage.progress('picture', 1, 1);
+        if (bytes instanceof Error) {
+          err('xmascard: cannot fetch ' + address + ': ' + bytes.message);
+          wakeUp(0);
+          return;
+        }
+        FS.writeFile(file, bytes);
+        wakeUp(1);
+      });
     });
   },
 
@@ -316,6 +274,7 @@ mergeInto(LibraryManager.library, {
   xmas_web_targets: function(count) {
     Module.xmas.targets = count;
     Module.xmas.stats.targetsFrame = Module.xmas.stats.frames;
+    Module.xmasPage.menuTargets(count);
   },
 
   xmas_web_time_of_day: function(out) {
@@ -332,7 +291,7 @@ mergeInto(LibraryManager.library, {
     if (test.trace.length < 100000) test.trace.push([performance.now() - test.stats.opened, kind, value]);
     if (kind === events.snowPass) test.stats.pass = value;
     if (kind === events.menuOpened || kind === events.menuChoice)
-      Module.xmasPage.menuShown(kind === events.menuOpened);
+      Module.xmasPage.menuShown(kind === events.menuOpened, value);
   },
 
   // Every entry the player takes: the tick of the audio stream, as the tone log has them.

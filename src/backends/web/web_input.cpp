@@ -1,5 +1,7 @@
 #include "backends/web/web_input.h"
 
+#include <emscripten/emscripten.h>
+
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -10,6 +12,13 @@
 
 namespace xmas {
 
+namespace {
+
+// The input of the card that runs: the page's finger menu chooses through it.
+WebInput* listening = nullptr;
+
+}  // namespace
+
 WebInput::WebInput(const WebPresenter& presenter) : presenter_(presenter) {
   xmas_web_last_pointer(lastClient_);
 }
@@ -18,6 +27,8 @@ void WebInput::listen(bool on) {
   const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
   const char* document = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
   void* self = on ? this : nullptr;
+  if (on) listening = this;
+  if (!on && listening == this) listening = nullptr;
   emscripten_set_keydown_callback(window, self, true, on ? &WebInput::onKey : nullptr);
   const em_mouse_callback_func mouse = on ? &WebInput::onMouse : nullptr;
   emscripten_set_mousemove_callback(document, self, false, mouse);
@@ -118,6 +129,17 @@ void WebInput::fingerDown(long clientX, long clientY) {
   if (fingerPressed_) setButton(0, true);
 }
 
+// A click on the target's middle, as the mouse would make it: the card sees the press at its
+// next status read, and draws and holds its button itself.
+bool WebInput::clickTarget(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= targets_.size()) return false;
+  const PointerTarget& t = targets_[static_cast<size_t>(index)];
+  pointer_.moveTo((t.left + t.right) / 2, (t.top + t.bottom) / 2);
+  setButton(0, true);
+  setButton(0, false);
+  return true;
+}
+
 void WebInput::pointerAt(long clientX, long clientY) {
   if (!presenter_.cardShown()) return;
   const double ratio = presenter_.ratio();
@@ -147,3 +169,8 @@ void WebInput::applyCursor() const {
 }
 
 }  // namespace xmas
+
+// The page's finger menu: its button `index` (in the order of the card's targets) clicked.
+extern "C" EMSCRIPTEN_KEEPALIVE int xmas_web_click_target(int index) {
+  return xmas::listening && xmas::listening->clickTarget(index) ? 1 : 0;
+}

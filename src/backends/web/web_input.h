@@ -31,6 +31,8 @@ class WebInput {
   void reportShown() { reportWaits_ = true; }
   // The page's cursor as the driver's show count says.
   void applyCursor() const;
+  // A click on one of the places the pointer can choose, by its index; false when none is.
+  bool clickTarget(int index);
 
  private:
   static EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* self);

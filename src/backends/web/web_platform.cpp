@@ -28,7 +28,8 @@ constexpr int64_t LONGEST_NAP_US = 100'000;  // page events are handled while th
 // own; the rest is the page's clock and its naps.
 class WebPlatform final : public Platform {
  public:
-  explicit WebPlatform(const WebOptions& options) : input_(presenter_), speaker_(options.mute) {
+  explicit WebPlatform(const WebOptions& options)
+      : options_(options), input_(presenter_), speaker_(options.mute) {
     input_.listen(true);
     presenter_.listen(true);
   }
@@ -82,11 +83,19 @@ class WebPlatform final : public Platform {
     input_.reportShown();
     xmas_web_report(line.c_str());
   }
+  // The picture comes while the title waits for it, as from a slow disk; once fetched it stays
+  // in the page's files for the cards that follow.
+  std::unique_ptr<std::streambuf> openInputFile(const std::string& path, InputWait) override {
+    if (!options_.fetchedPath.empty() && path == options_.fetchedPath)
+      web::fetchFile(options_.pictureAddress, path);
+    return nullptr;
+  }
   void toneEntryTaken(bool counted, uint16_t ticks, uint16_t divisor) override {
     xmas_web_tone(static_cast<double>(speaker_.ticksDone()), counted, ticks, divisor);
   }
 
  private:
+  WebOptions options_;
   WebPresenter presenter_;
   WebInput input_;
   WebSpeaker speaker_;

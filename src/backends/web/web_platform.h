@@ -39,6 +39,10 @@ namespace xmas {
 
 struct WebOptions {
   bool mute = false;  // silence to the audio node; the ticks still run
+  // The picture the card loads from `fetchedPath`, fetched from `pictureAddress` when the card
+  // opens it: the title is on the screen by then, so it never waits for the picture.
+  std::string pictureAddress;
+  std::string fetchedPath;
 };
 
 std::unique_ptr<Platform> makeWebPlatform(const WebOptions& options);

@@ -15,13 +15,18 @@ var XmasWords = (function() {
     }
   }
 
-  // The first of the asked language, then the browser's, that has a table; else English.
+  // The first of the asked language, then the browser's, that has a table (the whole tag,
+  // "pt-BR", before its language, "pt"); else English.
   function chooseLanguage(tables, asked) {
+    var names = {};
+    Object.keys(tables).forEach(function(name) { names[name.toLowerCase()] = name; });
     var wanted = [asked].concat(navigator.languages || [navigator.language]);
     for (var i = 0; i < wanted.length; ++i) {
-      var tag = String(wanted[i] || '').toLowerCase().split('-')[0];
+      var whole = String(wanted[i] || '').toLowerCase().replace(/_/g, '-');
+      var tag = whole.split('-')[0];
       if (tag === 'nb' || tag === 'nn') tag = 'no';  // Norwegian's two written forms
-      if (Object.prototype.hasOwnProperty.call(tables, tag)) return tag;
+      if (Object.prototype.hasOwnProperty.call(names, whole)) return names[whole];
+      if (Object.prototype.hasOwnProperty.call(names, tag)) return names[tag];
     }
     return 'en';
   }
