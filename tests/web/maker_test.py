@@ -421,7 +421,10 @@ class Site(unittest.TestCase):
                 packed += len(zlib.compress(data, 9))
         print("\n  the site: %d KB, %d KB compressed" % (raw // 1024, packed // 1024))
         self.assertLessEqual(raw, 2048 * 1024)
-        self.assertLessEqual(packed, 700 * 1024)
+        # The maker's words for sending a card (a host's link, sharing, the video's size, in
+        # 17 languages) brought the packed site from 700 KB to 710; what the card itself needs
+        # before its title is held far tighter, by the slow-link figures of bench/web/measure.py.
+        self.assertLessEqual(packed, 750 * 1024)
 
 
 class CardFile(MakerTest):
