@@ -40,10 +40,10 @@ def find_firefox():
 
 
 class Firefox:
-    def __init__(self, width=1024, height=768):
+    def __init__(self, width=1024, height=768, preferences=None):
         self.profile = tempfile.mkdtemp(prefix="xmas-firefox-")
         with open(os.path.join(self.profile, "user.js"), "w") as f:
-            for name, value in PREFERENCES.items():
+            for name, value in {**PREFERENCES, **(preferences or {})}.items():
                 f.write("user_pref(%s, %s);\n" % (json.dumps(name), json.dumps(value)))
         self.process = subprocess.Popen(
             [find_firefox(), "--headless", "--remote-debugging-port", "0", "--no-remote",
@@ -127,6 +127,24 @@ class Firefox:
             "actions": [{"type": "pointerMove", "x": int(x), "y": int(y)},
                         {"type": "pointerDown", "button": 0},
                         {"type": "pointerUp", "button": 0}]}])
+
+    def set_files(self, selector, paths):
+        """Files chosen in the file input the selector finds, as a person's choice would."""
+        node = self.send("script.evaluate", expression="document.querySelector(%s)" %
+                         json.dumps(selector), target={"context": self.context},
+                         awaitPromise=False)["result"]
+        self.send("input.setFiles", context=self.context,
+                  element={"sharedId": node["sharedId"]}, files=paths)
+
+    def touch_drag(self, x, y, dx, dy, steps=4):
+        """One finger down at (x, y), moved by (dx, dy) in steps, and lifted."""
+        moves = [{"type": "pointerMove", "x": int(x + dx * k / steps), "y": int(y + dy * k / steps)}
+                 for k in range(1, steps + 1)]
+        self.send("input.performActions", context=self.context, actions=[{
+            "type": "pointer", "id": "finger", "parameters": {"pointerType": "touch"},
+            "actions": [{"type": "pointerMove", "x": int(x), "y": int(y)},
+                        {"type": "pointerDown", "button": 0}] + moves +
+                       [{"type": "pointerUp", "button": 0}]}])
 
     def close(self):
         try:

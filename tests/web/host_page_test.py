@@ -102,16 +102,16 @@ class HostedCard(unittest.TestCase):
         b = self.browser
         b.send("Page.navigate", url=self.host.origin + "/make.html?lang=de")
         b.wait_for("!!document.body && document.body.dataset.ready === '1' && "
-                   "!document.getElementById('publish-row').hidden", timeout=20)
+                   "!document.getElementById('way-host').hidden", timeout=20)
         b.evaluate("(() => { const g = document.getElementById('greeting');"
                    " g.value = 'Frohes Fest'; g.dispatchEvent(new Event('input')); })()")
-        b.evaluate("document.getElementById('publish').click()")
-        url = b.wait_for("(() => { const v = document.getElementById('card-link').value;"
+        b.evaluate("document.getElementById('get-link').click()")
+        url = b.wait_for("(() => { const v = document.getElementById('host-link').href;"
                          " return v.includes('/c/') ? v : ''; })()", timeout=20)
         self.assertTrue(url.startswith(self.host.origin + "/c/"), url)
-        line = b.evaluate("document.getElementById('publish-line').textContent")
-        self.assertIn("Veröffentlicht", line)
-        self.assertIn("/delete#", line)
+        line = b.evaluate("document.getElementById('host-line').textContent")
+        self.assertIn("Ihre Karte ist auf dem Host", line)
+        self.assertIn("/delete#", b.evaluate("document.getElementById('delete-address').href"))
         status, _, page = self.host.request("GET", url[len(self.host.origin):])
         self.assertEqual(status, 200)
         self.assertIn(b"<title>Frohes Fest</title>", page)

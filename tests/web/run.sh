@@ -20,8 +20,10 @@ WEB_BUILD_DIR="$web" scripts/build-web.sh >/dev/null
 # Debian's python, which has Debian's websocket client.
 jobs=()
 [ -z "${XMAS_WEB_JOBS:-}" ] || jobs=(--jobs "$XMAS_WEB_JOBS")
+# The maker's sending tests look for a real xmascard-host beside the card.
 /usr/bin/python3 tests/web/parallel.py "$web/site" "$build/xmascard" \
-  web_test firefox_test maker_test "${jobs[@]}" --times "$build/web-test-times.json" \
+  web_test firefox_test maker_test maker_send_test maker_video_test "${jobs[@]}" \
+  --times "$build/web-test-times.json" \
   ${XMAS_WEB_COUNTS:+--counts "$XMAS_WEB_COUNTS"}
 # The site as xmascard-host serves it: a kept card, the maker's publishing, no policy violation.
 if [ -x "$build/xmascard-host" ]; then

@@ -41,8 +41,8 @@ SITE_FILES = ["apple-touch-icon.png", "card-page.js", "csp-hashes.txt", "favicon
               "icon-192.png", "icon-512.png", "index.html", "manifest.webmanifest", "preview.png",
               "speaker-worklet.js", "words.js", "xmas.ddr", "xmascard.js", "xmascard.wasm"]
 # The card maker beside the card (its own tests: maker_test.py).
-MAKER_FILES = ["card-file.js", "make.html", "make.js", "maker-media.js", "maker.js", "maker.wasm",
-               "video.js"]
+MAKER_FILES = ["card-file.js", "h264.js", "make.html", "make.js", "maker-media.js", "maker.js",
+               "maker.wasm", "video.js", "yuv420.js"]
 
 
 def words(language):

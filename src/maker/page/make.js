@@ -16,8 +16,11 @@ const state = {
   crop: {x: -1, y: -1},  // the crop's centre in percent; -1: the tool's own crop
   picture: null,     // the picture file's bytes
   greeting: '', from: '',
+  wordsGood: true,   // both lines fit and the font has their letters
   sound: false,
   busy: false,
+  host: false,       // served by a card host (xmascard-host), which can keep the card
+  published: null,   // what the host kept: {url, picture, greeting, from}
 };
 
 // ---- words in the reader's language ------------------------------------------------------
@@ -156,7 +159,9 @@ async function readPhoto(file) {
   context.drawImage(bitmap, 0, 0);
   bitmap.close();
   const rgba = new Uint8Array(context.getImageData(0, 0, canvas.width, canvas.height).data.buffer);
-  return {width: canvas.width, height: canvas.height, rgba, canvas, format};
+  // The file's own size is what the sender knows it by, not the shrunk copy's.
+  return {width: canvas.width, height: canvas.height, rgba, canvas, format,
+          fileWidth: width, fileHeight: height};
 }
 
 async function takePhoto(file) {
@@ -173,8 +178,8 @@ async function takePhoto(file) {
   state.crop = {x: -1, y: -1};
   showPhoto();
   pictureChanged();
-  showLine('photo-line', say('photo_taken', {format: photo.format, width: photo.width,
-                                            height: photo.height}));
+  showLine('photo-line', say('photo_taken', {format: photo.format, width: photo.fileWidth,
+                                            height: photo.fileHeight}));
 }
 
 // ---- the crop frame --------------------------------------------------------------------------
@@ -187,20 +192,30 @@ function showPhoto() {
   view.width = Math.round(p.width * scale);
   view.height = Math.round(p.height * scale);
   view.getContext('2d').drawImage(p.canvas, 0, 0, view.width, view.height);
-  $('photo-box').style.display = 'inline-block';
+  $('photo-box').style.display = 'block';
   placeFrame();
+}
+
+// CSS pixels of the photo as shown, per pixel of the photo: the canvas is drawn at one size and
+// shown at the column's width, which on a phone is narrower.
+function shownScale() {
+  return $('photo-view').getBoundingClientRect().width / state.photo.width;
 }
 
 function placeFrame() {
   const p = state.photo;
+  if (!p) return;
   const frame = $('crop-frame');
   const cropped = state.maker._xmas_maker_cropped(p.width, p.height, $('fit-pad').checked ? 1 : 0);
   frame.style.display = cropped ? 'block' : 'none';
   const [left, top, width, height] = cropFrame(p.width, p.height, state.crop.x, state.crop.y);
-  const scale = $('photo-view').width / p.width;
+  const scale = shownScale();
   Object.assign(frame.style, {left: left * scale + 'px', top: top * scale + 'px',
                               width: width * scale + 'px', height: height * scale + 'px'});
 }
+
+// A point's place along a side of the photo, in percent, within it.
+const percent = (at, side) => Math.min(100, Math.max(0, 100 * at / side));
 
 function dragFrame() {
   const frame = $('crop-frame');
@@ -215,12 +230,13 @@ function dragFrame() {
   frame.addEventListener('pointermove', (event) => {
     if (!start) return;
     const p = state.photo;
-    const scale = $('photo-view').width / p.width;
+    const scale = shownScale();
     const cx = start.cx + (event.clientX - start.x) / scale;
     const cy = start.cy + (event.clientY - start.y) / scale;
-    // Kept inside the photo, so that the frame stops where the crop stops.
-    const [left, top, width, height] = cropFrame(p.width, p.height, 100 * cx / p.width,
-                                                 100 * cy / p.height);
+    // Kept inside the photo, so that the frame stops where the crop stops (and a finger past
+    // the photo's edge is not taken for "the tool's own crop", which a negative centre means).
+    const [left, top, width, height] = cropFrame(p.width, p.height, percent(cx, p.width),
+                                                 percent(cy, p.height));
     state.crop = {x: 100 * (left + width / 2) / p.width, y: 100 * (top + height / 2) / p.height};
     placeFrame();
   });
@@ -239,7 +255,8 @@ function dragFrame() {
     const [left, top, width, height] = cropFrame(p.width, p.height, state.crop.x, state.crop.y);
     const x = 100 * (left + width / 2) / p.width + 5 * step[0];
     const y = 100 * (top + height / 2) / p.height + 5 * step[1];
-    const [l, t, w, h] = cropFrame(p.width, p.height, x, y);
+    const [l, t, w, h] = cropFrame(p.width, p.height, Math.min(100, Math.max(0, x)),
+                                   Math.min(100, Math.max(0, y)));
     state.crop = {x: 100 * (l + w / 2) / p.width, y: 100 * (t + h / 2) / p.height};
     pictureChanged();
   });
@@ -271,6 +288,7 @@ function checkWords() {
       showLine(id + '-fit', say('fits', {size: fit.size, left: fit.left}));
     }
   }
+  state.wordsGood = good;
   updateLink();
   return good;
 }
@@ -311,10 +329,18 @@ function restartPreview() {
                             PREVIEW_DELAY_MS);
 }
 
+// Words the card refuses are never shown as if they were the card's: the preview goes blank
+// until they are mended.
+function blankPreview() {
+  clearTimeout(previewTimer);
+  $('preview').src = 'about:blank';
+}
+
 async function showPreview() {
-  if (!checkWords()) return;
+  if (!checkWords()) return blankPreview();
   const picture = await cardPicture();
   const html = await makeCardFile(picture, cardOptions(true), true);
+  if (!state.wordsGood) return blankPreview();  // refused while the file was made
   if (previewUrl) URL.revokeObjectURL(previewUrl);
   previewUrl = URL.createObjectURL(new Blob([html], {type: 'text/html'}));
   const frame = $('preview');
@@ -334,15 +360,28 @@ function openPreview(frame) {
   tryOpen();
 }
 
+// What the lines said of the card before it changed is no longer true of it.
+function cardChanged() {
+  for (const id of ['card-line', 'video-line', 'picture-line', 'copy-line'])
+    showLine(id, '');
+  $('card-size').textContent = '';
+  forgetVideo();
+  if (state.published) {
+    showLine('host-line', say('host_changed'));
+  }
+}
+
 function pictureChanged() {
   if (!state.photo) return;
   try {
     state.picture = encodePicture();
-    showLine('picture-line', '');
   } catch (e) {
-    showLine('picture-line', e.message, true);
     state.picture = null;
+    cardChanged();
+    showLine('picture-line', e.message, true);
+    return;
   }
+  cardChanged();
   if (state.photo) placeFrame();
   restartPreview();
 }
@@ -358,7 +397,7 @@ function download(blob, name) {
 }
 
 function sizeText(bytes) {
-  return bytes >= 1e6 ? (bytes / 1e6).toFixed(2) + ' MB' : Math.round(bytes / 1e3) + ' kB';
+  return bytes >= 1e6 ? (bytes / 1e6).toFixed(1) + ' MB' : Math.round(bytes / 1e3) + ' kB';
 }
 
 // An output needs words the card can draw; the line next to the button says what is wrong.
@@ -383,56 +422,6 @@ async function saveCard() {
   }
 }
 
-// ---- publishing on a card host ------------------------------------------------------------
-
-// A card host answers its health address; a static site has none, and shows no publish button.
-async function findHost() {
-  try {
-    const response = await fetch('api/health', {cache: 'no-store'});
-    const answer = response.ok ? await response.json() : null;
-    $('publish-row').hidden = !(answer && answer.service === 'xmascard-host');
-  } catch (e) {
-    $('publish-row').hidden = true;
-  }
-}
-
-// The host's error codes in the reader's language; its English message for the others (which
-// the page's own checks of the words and the photo leave rare).
-function publishRefusal(status, answer, response) {
-  if (answer && answer.error === 'rate_limited') {
-    const seconds = Number(response.headers.get('Retry-After')) || 3600;
-    return say('publish_rate_limited', {minutes: Math.ceil(seconds / 60)});
-  }
-  if (answer && answer.error === 'store_full') return say('publish_store_full');
-  if (answer && answer.error === 'too_large') return say('publish_too_large');
-  return say('publish_failed', {reason: (answer && answer.message) || status});
-}
-
-async function publishCard() {
-  if (state.busy || !wordsReady('publish-line')) return;
-  state.busy = true;
-  showLine('publish-line', say('publishing'));
-  try {
-    const form = new FormData();
-    if (state.picture)
-      form.append('picture', new Blob([state.picture], {type: 'application/octet-stream'}), 'card.ddr');
-    if (state.greeting) form.append('greeting', state.greeting);
-    if (state.from) form.append('from', state.from);
-    const response = await fetch('api/cards', {method: 'POST', body: form});
-    const answer = await response.json().catch(() => null);
-    if (response.status !== 201 || !answer) {
-      showLine('publish-line', publishRefusal(response.status, answer, response), true);
-      return;
-    }
-    $('card-link').value = answer.url;
-    showLine('publish-line', say('published', {delete: answer.delete_url}));
-  } catch (e) {
-    showLine('publish-line', say('publish_failed', {reason: e.message}), true);
-  } finally {
-    state.busy = false;
-  }
-}
-
 function savePicture() {
   if (!state.picture) {
     showLine('picture-line', say('choose_photo_first'), true);
@@ -442,9 +431,62 @@ function savePicture() {
   showLine('picture-line', say('picture_saved'));
 }
 
+// ---- the video -------------------------------------------------------------------------------
+
+// What this page's videos measured, sound and container included: 30 s and 60 s, with the
+// card's own picture and with photos, came to 1.50 to 1.61 Mbit/s in Chromium and Firefox.
+const VIDEO_BYTES_PER_SECOND = 1570000 / 8;
+const MESSENGER_BYTES = 16000000;  // what messengers take as one video
+
+const lengthText = (seconds) => Math.floor(seconds / 60) + ':' +
+                                String(seconds % 60).padStart(2, '0');
+
+function showEstimate() {
+  const seconds = Number($('video-length').value);
+  const bytes = seconds * VIDEO_BYTES_PER_SECOND;
+  const shorter = $('video-shorter');
+  const fits = Array.from($('video-length').options).map((o) => Number(o.value))
+      .filter((s) => s * VIDEO_BYTES_PER_SECOND <= MESSENGER_BYTES);
+  const longest = fits.length ? Math.max(...fits) : 0;
+  if (bytes <= MESSENGER_BYTES || !longest) {
+    showLine('video-estimate', say('video_estimate', {size: sizeText(bytes)}));
+    shorter.hidden = true;
+    return;
+  }
+  showLine('video-estimate', say('video_too_big', {size: sizeText(bytes),
+                                                   length: lengthText(longest),
+                                                   fits: sizeText(longest *
+                                                                  VIDEO_BYTES_PER_SECOND)}),
+           true);
+  shorter.textContent = say('video_make_shorter', {length: lengthText(longest)});
+  shorter.dataset.seconds = longest;
+  shorter.hidden = false;
+}
+
+let readyVideo = null;  // {file} waiting for the sender's tap on Share it
+
+function forgetVideo() {
+  readyVideo = null;
+  $('share-video').hidden = true;
+}
+
+// A file the phone's share sheet takes (a video: WhatsApp, Mail, Messages).
+function canShareFile(file) {
+  try {
+    return !!(navigator.canShare && navigator.share && navigator.canShare({files: [file]}));
+  } catch (e) {
+    return false;
+  }
+}
+
 async function saveVideo() {
   if (state.busy || !wordsReady('video-line')) return;
+  if (!window.isSecureContext) {
+    showLine('video-line', say('needs_https'), true);
+    return;
+  }
   state.busy = true;
+  forgetVideo();
   $('save-video').disabled = true;
   const bar = $('video-progress');
   bar.hidden = false;
@@ -458,10 +500,19 @@ async function saveVideo() {
                                            {greeting: state.greeting, from: state.from},
                                            seconds, (f) => { bar.value = f; });
     const name = 'christmas-card.' + format.container;
-    download(blob, name);
-    showLine('video-line', say('video_saved', {
-      size: sizeText(blob.size), seconds: ((performance.now() - started) / 1000).toFixed(1),
-      codecs: format.video.toUpperCase() + ' + ' + format.audio.toUpperCase()}));
+    const facts = {size: sizeText(blob.size),
+                   seconds: ((performance.now() - started) / 1000).toFixed(1),
+                   codecs: format.video.toUpperCase() + ' + ' + format.audio.toUpperCase()};
+    const file = new File([blob], name, {type: blob.type});
+    if (canShareFile(file)) {
+      // The share sheet needs a tap of its own: the seconds of making used up this one.
+      readyVideo = {file};
+      $('share-video').hidden = false;
+      showLine('video-line', say('video_ready', facts));
+    } else {
+      download(blob, name);
+      showLine('video-line', say('video_saved', {...facts, name}));
+    }
   } catch (e) {
     showLine('video-line', e.message === 'no-encoder' ? say('no_encoder')
                                                       : say('video_failed', {reason: e.message}),
@@ -469,13 +520,167 @@ async function saveVideo() {
   } finally {
     state.busy = false;
     $('save-video').disabled = false;
+    bar.hidden = true;
   }
+}
+
+async function shareVideo() {
+  if (!readyVideo) return;
+  try {
+    await navigator.share({files: [readyVideo.file], title: say('title'),
+                           text: state.greeting || ''});
+  } catch (e) {
+    if (e.name !== 'AbortError') showLine('video-line', say('share_failed', {reason: e.message}),
+                                          true);
+  }
+}
+
+// ---- copying ---------------------------------------------------------------------------------
+
+// The text on the clipboard; where the page may not (plain http), the text stays selected and
+// the line says how to copy it.
+async function copyText(input, text, lineId) {
+  if (input) input.select();
+  if (navigator.clipboard && window.isSecureContext) {
+    try {
+      await navigator.clipboard.writeText(text);
+      showLine(lineId, say('copied'));
+      return;
+    } catch (e) {
+      // said below
+    }
+  }
+  showLine(lineId, say(window.isSecureContext ? 'copy_by_hand' : 'copy_needs_https'), true);
+}
+
+// ---- a link with the photo, from a card host -------------------------------------------------
+
+// A card host answers its health address with its name; a static site answers nothing there,
+// or (answering every path) a page that is no JSON.
+async function findHost() {
+  try {
+    const response = await fetch('api/health', {cache: 'no-store'});
+    const answer = response.ok ? await response.json() : null;
+    return !!(answer && answer.service === 'xmascard-host');
+  } catch (e) {
+    return false;
+  }
+}
+
+const PUBLISH_TIMEOUT_MS = 30000;
+
+// The host's refusal in the reader's language, by its stable code.
+function refusalText(response, answer) {
+  const code = answer && answer.error;
+  const field = answer && answer.field === 'from' ? say('from_label') : say('greeting_label');
+  switch (code) {
+    case 'picture_refused': return say('host_picture_refused');
+    case 'words_missing_letter': return say('host_missing_letter', {field});
+    case 'words_too_long': return say('host_too_long', {field});
+    case 'too_large': return say('host_too_large');
+    case 'bad_type': return say('host_bad_request');
+    case 'bad_request': return say('host_bad_request');
+    case 'cross_origin': return say('host_cross_origin');
+    case 'rate_limited': {
+      const seconds = Number(response.headers.get('Retry-After')) || 3600;
+      return say('host_rate_limited', {minutes: Math.max(1, Math.ceil(seconds / 60))});
+    }
+    case 'store_full': return say('host_store_full');
+    default: return say('host_failed', {status: response.status});
+  }
+}
+
+async function getLink(ownPicture) {
+  if (state.busy || !wordsReady('host-line')) return;
+  if (!navigator.onLine) {
+    showLine('host-line', say('host_offline'), true);
+    return;
+  }
+  state.busy = true;
+  $('get-link').disabled = true;
+  $('host-own-picture').hidden = true;
+  showLine('host-line', say('host_sending'));
+  const form = new FormData();
+  const picture = ownPicture ? null : state.picture;
+  if (picture) form.append('picture', new Blob([picture], {type: 'application/octet-stream'}),
+                           'card.ddr');
+  if (state.greeting) form.append('greeting', state.greeting);
+  if (state.from) form.append('from', state.from);
+  const sent = {picture, greeting: state.greeting, from: state.from};
+  const stop = new AbortController();
+  const timer = setTimeout(() => stop.abort(), PUBLISH_TIMEOUT_MS);
+  try {
+    const response = await fetch('api/cards', {method: 'POST', body: form, signal: stop.signal});
+    const answer = await response.json().catch(() => null);
+    if (response.status !== 201 || !answer || !answer.url) {
+      showLine('host-line', refusalText(response, answer), true);
+      if (response.status === 413 && state.picture) $('host-own-picture').hidden = false;
+      return;
+    }
+    showPublished(answer, sent);
+  } catch (e) {
+    showLine('host-line', say(stop.signal.aborted ? 'host_timeout'
+                              : navigator.onLine ? 'host_unreachable' : 'host_offline'), true);
+  } finally {
+    clearTimeout(timer);
+    state.busy = false;
+    $('get-link').disabled = false;
+  }
+}
+
+function showPublished(answer, sent) {
+  state.published = {url: answer.url, ...sent};
+  $('host-result').hidden = false;
+  $('host-link').href = answer.url;
+  $('host-link').textContent = answer.url;
+  // The delete address is shown this once and kept nowhere: it is the sender's to keep.
+  $('delete-what').textContent = say('delete_what');
+  $('delete-address').href = answer.delete_url;
+  $('delete-address').textContent = answer.delete_url;
+  showLine('host-line', say('host_published'));
+}
+
+async function shareHostLink() {
+  if (!state.published) return;
+  const greeting = state.published.greeting || $('greeting').placeholder;
+  try {
+    await navigator.share({url: state.published.url, title: greeting,
+                           text: greeting});
+  } catch (e) {
+    if (e.name !== 'AbortError') showLine('host-line', say('share_failed', {reason: e.message}),
+                                          true);
+  }
+}
+
+// ---- the ways to send it ---------------------------------------------------------------------
+
+// The best way for this device first, the others folded under "Other ways to send it": on a card
+// host the link with the photo; else on a touch screen the video; else the card file.
+function arrangeWays() {
+  const touch = matchMedia('(pointer: coarse)').matches;
+  const best = state.host ? 'way-host' : touch ? 'way-video' : 'way-card';
+  $('way-host').hidden = !state.host;
+  $('no-host-line').hidden = state.host;
+  $('best-way').append($(best));
+  for (const id of ['way-host', 'way-video', 'way-card', 'way-words', 'way-picture'])
+    if (id !== best && (id !== 'way-host' || state.host)) $('other-list').append($(id));
 }
 
 // ---- wiring ----------------------------------------------------------------------------------
 
+function wordsChanged() {
+  const good = checkWords();
+  cardChanged();
+  if (good) restartPreview();
+  else blankPreview();
+}
+
 async function start() {
   words.fill();
+  const touch = matchMedia('(pointer: coarse)').matches;
+  // Nothing is dropped on a touch screen.
+  if (touch) $('drop').querySelector('label').textContent = say('photo_label_touch');
+  $('insecure-line').hidden = window.isSecureContext;
   state.maker = await XmasMaker();
   $('photo').addEventListener('change', () => takePhoto($('photo').files[0]));
   const drop = $('drop');
@@ -490,11 +695,10 @@ async function start() {
     takePhoto(event.dataTransfer && event.dataTransfer.files[0]);
   });
   for (const id of ['fit-crop', 'fit-pad']) $(id).addEventListener('change', pictureChanged);
-  for (const id of ['greeting', 'from'])
-    $(id).addEventListener('input', () => {
-      if (checkWords()) restartPreview();
-    });
+  for (const id of ['greeting', 'from']) $(id).addEventListener('input', wordsChanged);
   dragFrame();
+  // The frame follows the photo's shown size when the column's width changes (a phone turned).
+  new ResizeObserver(() => placeFrame()).observe($('photo-view'));
   $('preview-sound').addEventListener('click', () => {
     state.sound = !state.sound;
     $('preview-sound').textContent = say(state.sound ? 'sound_off' : 'sound_on');
@@ -502,13 +706,30 @@ async function start() {
   });
   $('save-card').addEventListener('click', saveCard);
   $('save-video').addEventListener('click', saveVideo);
-  $('save-picture').addEventListener('click', savePicture);
-  $('publish').addEventListener('click', publishCard);
-  findHost();
-  $('copy-link').addEventListener('click', () => {
-    $('card-link').select();
-    if (navigator.clipboard) navigator.clipboard.writeText($('card-link').value).catch(() => {});
+  $('share-video').addEventListener('click', shareVideo);
+  $('video-length').addEventListener('change', () => {
+    forgetVideo();
+    showLine('video-line', '');
+    showEstimate();
   });
+  $('video-shorter').addEventListener('click', () => {
+    $('video-length').value = $('video-shorter').dataset.seconds;
+    showEstimate();
+  });
+  $('save-picture').addEventListener('click', savePicture);
+  $('copy-link').addEventListener('click',
+                                  () => copyText($('card-link'), $('card-link').value, 'copy-line'));
+  $('get-link').addEventListener('click', () => getLink(false));
+  $('host-own-picture').addEventListener('click', () => getLink(true));
+  $('copy-host-link').addEventListener('click', () => {
+    if (state.published) copyText(null, state.published.url, 'host-line');
+  });
+  $('share-host-link').hidden = !navigator.share;
+  $('share-host-link').addEventListener('click', shareHostLink);
+  state.host = await findHost();
+  if (state.host) $('intro').textContent = say('intro_host');
+  arrangeWays();
+  showEstimate();
   checkWords();
   restartPreview();
   document.body.dataset.ready = '1';

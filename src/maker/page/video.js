@@ -2,6 +2,11 @@
 // card's virtual clock (as fast as the encoders take its frames), its pages scaled as the
 // native video scales them, its speaker's samples as they come. MP4 with H.264 where the
 // browser encodes it, with AAC, or else MP3 (LAME in wasm); otherwise WebM with VP9 and Opus.
+// The pixels go to the encoder as limited-range BT.709 4:2:0 (yuv420.js), and the H.264
+// decoder header is written from the stream's own parameter sets (h264.js).
+
+import {COLOUR, bgrxToI420} from './yuv420.js';
+import {codecString, decoderRecord, splitChunk} from './h264.js';
 
 const WIDTH = 960, HEIGHT = 720, FPS = 30, RATE = 48000;
 const VIDEO_BITS = 1500000;  // a minute of a photo card in about 12 MB, as the native video
@@ -23,7 +28,8 @@ async function videoConfig(codecs) {
   for (const codec of codecs) {
     const config = {codec, width: WIDTH, height: HEIGHT, bitrate: VIDEO_BITS, framerate: FPS,
                     latencyMode: 'quality'};
-    if (codec.startsWith('avc')) config.avc = {format: 'avc'};
+    // Annex B, so that the parameter sets come in the stream, where they are the ones used.
+    if (codec.startsWith('avc')) config.avc = {format: 'annexb'};
     try {
       if ((await VideoEncoder.isConfigSupported(config)).supported) return config;
     } catch (e) {
@@ -50,6 +56,19 @@ export async function chooseFormat() {
   return null;
 }
 
+// An H.264 chunk as the MP4 track holds it: its slices length-prefixed, and the parameter sets
+// it carried (a key frame's), or null where the chunk is no Annex B.
+function avcPacket(m, chunk) {
+  const stream = new Uint8Array(chunk.byteLength);
+  chunk.copyTo(stream);
+  if (!(stream[0] === 0 && stream[1] === 0 && (stream[2] === 1 || stream[2] === 0)))
+    return null;
+  const {sample, sps, pps} = splitChunk(stream);
+  const packet = new m.EncodedPacket(sample, chunk.type, chunk.timestamp / 1e6,
+                                     (chunk.duration || 0) / 1e6);
+  return {packet, sps, pps};
+}
+
 // The video as a Blob. `maker` is the maker's wasm module; progress(fraction) as it goes.
 export async function makeVideo(maker, picture, words, seconds, progress) {
   const m = await loadMedia();
@@ -68,10 +87,26 @@ export async function makeVideo(maker, picture, words, seconds, progress) {
 
   let failure = null;
   let muxed = Promise.resolve();
+  let header = null;  // the track's decoder header, from the first key frame
   const encoder = new VideoEncoder({
     output(chunk, meta) {
-      const packet = m.EncodedPacket.fromEncodedChunk(chunk);
-      muxed = muxed.then(() => video.add(packet, meta));
+      const packet = format.video === 'avc' ? avcPacket(m, chunk) : null;
+      if (!packet) {
+        const own = m.EncodedPacket.fromEncodedChunk(chunk);
+        muxed = muxed.then(() => video.add(own, meta));
+        return;
+      }
+      let config;
+      if (!header) {
+        if (!packet.sps || !packet.pps) {
+          failure = failure || new Error('the encoder\'s first frame has no parameter sets');
+          return;
+        }
+        header = {codec: codecString(packet.sps), codedWidth: WIDTH, codedHeight: HEIGHT,
+                  description: decoderRecord(packet.sps, packet.pps), colorSpace: COLOUR};
+        config = {decoderConfig: header};
+      }
+      muxed = muxed.then(() => video.add(packet.packet, config));
     },
     error(e) { failure = failure || e; },
   });
@@ -84,6 +119,7 @@ export async function makeVideo(maker, picture, words, seconds, progress) {
   const KEY_EVERY = 10 * FPS;
 
   let pending = [], pendingCount = 0, samplesSent = 0;
+  let planes = null;  // each frame's 4:2:0 pixels, one buffer for all
   const frames = seconds * FPS;
   async function sendSound() {
     if (pendingCount === 0) return;
@@ -110,8 +146,11 @@ export async function makeVideo(maker, picture, words, seconds, progress) {
     async frame(pixels, width, height, index) {
       if (failure) throw failure;
       await sendSound();
-      const frame = new VideoFrame(pixels, {format: 'BGRX', codedWidth: width,
-                                            codedHeight: height,
+      if (!planes || planes.length !== width * height * 3 / 2)
+        planes = new Uint8Array(width * height * 3 / 2);
+      bgrxToI420(pixels, width, height, planes);
+      const frame = new VideoFrame(planes, {format: 'I420', codedWidth: width,
+                                            codedHeight: height, colorSpace: COLOUR,
                                             timestamp: Math.round(index * 1e6 / FPS),
                                             duration: Math.round(1e6 / FPS)});
       encoder.encode(frame, {keyFrame: index % KEY_EVERY === 0});
