@@ -370,7 +370,11 @@ class CardSound(PageTest):
             length = ticks * 2048 * rate / TIMER_HZ
             a, b = int(start + length * 0.25), int(start + length * 0.75)
             self.assertLess(b, len(samples), "the recording ends before the note")
-            heard = zero_crossing_hz(samples[a:b], rate)
+            # The median of five stretches: a stall of the browser's audio in one part of a
+            # note (seen on a freshly set-up machine) leaves the others' pitch as it was.
+            step = (b - a) // 5
+            heard = sorted(zero_crossing_hz(samples[a + k * step:a + (k + 1) * step], rate)
+                           for k in range(5))[2]
             wanted = TIMER_HZ / divisor
             self.assertLess(abs(heard - wanted) / wanted, 0.02,
                             "tick %d: heard %.1f Hz, the divisor %d is %.1f Hz" %
