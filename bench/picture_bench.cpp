@@ -9,6 +9,7 @@
 #include <string>
 
 #include "picture/picture_loader.h"
+#include "support/null_platform.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ std::string pictureBytes() {
 void BM_LoadPictureFile(benchmark::State& state) {
   auto surface = std::make_unique<xmas::Surface>();
   xmas::setCardScreen(*surface, 1, 0);
+  xmas::test_support::NullPlatform platform;  // reads the file as the native hosts do
+  surface->platform = &platform;
   const int64_t bytes = static_cast<int64_t>(pictureBytes().size());
   for (auto _ : state) xmas::loadPicture(*surface, PICTURE);
   state.SetBytesProcessed(state.iterations() * bytes);

@@ -5,6 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "app/startup.h"
@@ -31,6 +34,8 @@ BENCHMARK(BM_MemcpyFrames)->Unit(benchmark::kMillisecond);
 void BM_RecordTenSeconds(benchmark::State& state) {
   xmas::CardOptions card;
   card.picturePath = XMAS_BINARY_DIR "/xmas.ddr";
+  std::ifstream file(card.picturePath, std::ios::binary);
+  const std::string picture((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   card.greeting = "Happy Holidays!";
   card.from = "Love, Ann and Tom";
   std::vector<uint32_t> page(size_t{xmas::PAGE_WIDTH} * xmas::PAGE_HEIGHT);
@@ -40,6 +45,7 @@ void BM_RecordTenSeconds(benchmark::State& state) {
     xmas::SharpScaler scaler;
     scaler.resize({WIDTH, HEIGHT});
     xmas::RecordingOptions options;
+    options.picture = picture;
     options.untilMilliseconds = SECONDS * 1000;
     options.framesPerSecond = FPS;
     options.frame = [&](const xmas::DisplayView* view, int64_t) {

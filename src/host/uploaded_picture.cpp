@@ -1,7 +1,6 @@
 #include "host/uploaded_picture.h"
 
 #include <memory>
-#include <sstream>
 
 #include "display/surface.h"
 #include "picture/index_page.h"
@@ -25,7 +24,7 @@ PictureVerdict readUploadedPicture(std::string_view bytes) {
   PictureVerdict verdict;
   auto surface = std::make_unique<Surface>();
   setCardScreen(*surface, 1, 0);  // as the card loads it: onto the hidden page
-  std::stringbuf source{std::string(bytes), std::ios::in};
+  MemoryInput source{std::string(bytes)};
   PictureRecordReader records(source);
   try {
     drawPicture(*surface, records);

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -16,16 +15,15 @@ namespace xmas {
 
 namespace {
 
-class DescriptorInput : public std::streambuf {
+class DescriptorInput final : public InputBytes {
  public:
   DescriptorInput(int fd, InputWait wait) : fd_(fd), wait_(std::move(wait)) {}
   ~DescriptorInput() override { ::close(fd_); }
   DescriptorInput(const DescriptorInput&) = delete;
   DescriptorInput& operator=(const DescriptorInput&) = delete;
 
- protected:
-  int_type underflow() override {
-    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+  size_t read(std::span<char> to) override {
+    if (to.empty()) return 0;
     for (;;) {
       // Polling first: a read of a FIFO that no writer has opened yet says "end of file", but
       // poll() waits until a writer comes.
@@ -36,12 +34,8 @@ class DescriptorInput : public std::streambuf {
         waited();
         continue;
       }
-      const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
-      if (got > 0) {
-        setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
-        return traits_type::to_int_type(*gptr());
-      }
-      if (got == 0) return traits_type::eof();
+      const ssize_t got = ::read(fd_, to.data(), to.size());
+      if (got >= 0) return static_cast<size_t>(got);
       if (errno == EAGAIN || errno == EINTR) {
         waited();
         continue;
@@ -58,12 +52,11 @@ class DescriptorInput : public std::streambuf {
 
   int fd_;
   InputWait wait_;
-  std::array<char, 64 * 1024> buffer_{};
 };
 
 }  // namespace
 
-std::unique_ptr<std::streambuf> openDescriptorInput(const std::string& path, InputWait wait) {
+std::unique_ptr<InputBytes> openDescriptorInput(const std::string& path, InputWait wait) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;

@@ -4,7 +4,6 @@
 // runs between slices so that the caller can pump events or end the read on a stop signal.
 
 #include <memory>
-#include <streambuf>
 #include <string>
 
 #include "platform/file_read.h"
@@ -16,6 +15,6 @@ constexpr int INPUT_WAIT_MILLISECONDS = 20;
 
 // Throws InputFileError with the system's reason (a folder is "Is a directory"); so does a
 // read that fails.
-std::unique_ptr<std::streambuf> openDescriptorInput(const std::string& path, InputWait wait);
+std::unique_ptr<InputBytes> openDescriptorInput(const std::string& path, InputWait wait);
 
 }  // namespace xmas

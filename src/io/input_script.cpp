@@ -224,11 +224,16 @@ std::vector<ScriptEvent> parseInputScript(std::string_view text, std::string_vie
 std::vector<ScriptEvent> readInputScript(const std::string& path, InputWait wait) {
   std::string text;
   try {
-    const std::unique_ptr<std::streambuf> in = openDescriptorInput(path, std::move(wait));
+    const std::unique_ptr<InputBytes> in = openDescriptorInput(path, std::move(wait));
     // One byte past the limit is enough to know: an endless device is not read to its end.
     text.resize(INPUT_SCRIPT_MAX_BYTES + 1);
-    text.resize(
-        static_cast<size_t>(in->sgetn(text.data(), static_cast<std::streamsize>(text.size()))));
+    size_t got = 0;
+    while (got < text.size()) {
+      const size_t n = in->read(std::span<char>(text).subspan(got));
+      if (n == 0) break;
+      got += n;
+    }
+    text.resize(got);
   } catch (const InputFileError& e) {
     throw InputFileError("cannot read the input script " + path + ": " + e.what(),
                          e.folderMissing());

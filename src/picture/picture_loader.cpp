@@ -1,10 +1,6 @@
 #include "picture/picture_loader.h"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <memory>
-#include <sstream>
 #include <vector>
 
 #include "arithmetic/numbers.h"
@@ -49,47 +45,21 @@ void readStrip(PictureRecordReader& records, std::vector<uint16_t>& buffer,
 
 namespace {
 
-// The file through the standard library; InputFileError with the system's reason.
-std::filebuf openStandardFile(const std::string& fileName) {
-  std::filebuf file;
-  std::error_code error;
-  const std::filesystem::path path(fileName);
-  errno = 0;
-  const bool directory = std::filesystem::is_directory(path, error);
-  if (!directory && file.open(path, std::ios::in | std::ios::binary)) return file;
-  const std::string reason = directory    ? std::strerror(EISDIR)
-                             : errno != 0 ? std::strerror(errno)
-                                          : "cannot be opened";
-  const std::filesystem::path folder = path.parent_path();
-  throw InputFileError(reason, !folder.empty() && !std::filesystem::is_directory(folder, error));
-}
-
-// Every way of opening a picture fails here, so that the report is the same whatever the
-// platform: "Path not found" when the folder is missing, otherwise "File not found".
-[[noreturn]] void raiseOpenFailure(const std::string& fileName, const InputFileError& e) {
-  raise(e.folderMissing() ? ErrorCode::PathNotFound : ErrorCode::FileNotFound,
-        fileName + ": " + e.what());
-}
-
-// The picture's bytes through the platform, which may read without blocking, or else through
-// the standard library.
-std::unique_ptr<std::streambuf> openInput(Surface& surface, const std::string& fileName,
-                                          const LoadProgress& progress) {
-  if (surface.platform != nullptr) {
-    if (auto input = surface.platform->openInputFile(fileName, [&progress] { progress(); }))
-      return input;
-  }
-  return std::make_unique<std::filebuf>(openStandardFile(fileName));
+// The picture's bytes through the platform.
+std::unique_ptr<InputBytes> openInput(Surface& surface, const std::string& fileName,
+                                      const LoadProgress& progress) {
+  std::unique_ptr<InputBytes> input;
+  if (surface.platform != nullptr)
+    input = surface.platform->openInputFile(fileName, [&progress] { progress(); });
+  if (!input) throw InputFileError("no host reads files here", false);
+  return input;
 }
 
 }  // namespace
 
-std::filebuf openPictureFile(const std::string& fileName) {
-  try {
-    return openStandardFile(fileName);
-  } catch (const InputFileError& e) {
-    raiseOpenFailure(fileName, e);
-  }
+void raisePictureOpenFailure(const std::string& fileName, const InputFileError& e) {
+  raise(e.folderMissing() ? ErrorCode::PathNotFound : ErrorCode::FileNotFound,
+        fileName + ": " + e.what());
 }
 
 std::string imageHint(const std::string& fileName, std::string_view bytes) {
@@ -112,11 +82,11 @@ void drawPicture(Surface& surface, PictureRecordReader& records, LoadProgress pr
 }
 
 void loadPicture(Surface& surface, const std::string& fileName, LoadProgress progress) {
-  std::unique_ptr<std::streambuf> input;
+  std::unique_ptr<InputBytes> input;
   try {
     input = openInput(surface, fileName, progress);
   } catch (const InputFileError& e) {
-    raiseOpenFailure(fileName, e);
+    raisePictureOpenFailure(fileName, e);
   }
   PictureRecordReader records(*input);
   try {
@@ -136,7 +106,7 @@ void loadPicture(Surface& surface, const std::string& fileName, LoadProgress pro
 }
 
 void loadPictureBytes(Surface& surface, std::string_view bytes) {
-  std::stringbuf source{std::string(bytes), std::ios::in};
+  MemoryInput source{std::string(bytes)};
   PictureRecordReader records(source);
   drawPicture(surface, records);
 }

@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -33,16 +32,16 @@ constexpr int PROGRESS_RECORDS = 256;
 
 // Draws the picture file onto the active page. Errors: "File not found", "Path not found",
 // "Input past end of file", "Illegal function call", "Overflow", "Out of memory" (a limit of
-// picture_record.h passed). The file comes through the surface's platform when it has one;
-// while the platform's read waits for bytes, progress is called. A file error carries the
+// picture_record.h passed). The file comes through the surface's platform (with none, it is
+// not found); while the platform's read waits for bytes, progress is called. A file error carries the
 // file and the system's reason as detail, and a failing file that is an image says so.
 void loadPicture(Surface& surface, const std::string& fileName, LoadProgress progress = {});
 // The same from bytes already in memory (the fuzzer and the tools).
 void loadPictureBytes(Surface& surface, std::string_view bytes);
 
-// The file opened for reading: "Path not found" when its directory is missing, otherwise
-// "File not found" when it cannot be opened as a file.
-std::filebuf openPictureFile(const std::string& fileName);
+// A picture file that cannot be opened: "Path not found" when its directory is missing,
+// otherwise "File not found", with the file and the reason as detail.
+[[noreturn]] void raisePictureOpenFailure(const std::string& fileName, const InputFileError& e);
 // "FILE is an image, not a picture file: ..." when the bytes start as a PNG, JPEG, GIF or WebP
 // image does, otherwise empty.
 std::string imageHint(const std::string& fileName, std::string_view firstBytes);

@@ -13,11 +13,25 @@ constexpr int CR = 13;
 constexpr int LF = 10;
 }  // namespace
 
+int PictureRecordReader::front() {
+  if (at_ == held_) {
+    held_ = source_.read(buffer_);
+    at_ = 0;
+    if (held_ == 0) return END;
+  }
+  return static_cast<unsigned char>(buffer_[at_]);
+}
+
+int PictureRecordReader::take() {
+  const int byte = front();
+  if (byte != END) ++at_;
+  return byte;
+}
+
 int PictureRecordReader::peek() {
   if (ended_) return END;
-  const auto c = source_.sgetc();
-  if (c == std::streambuf::traits_type::eof()) return END;
-  const int byte = static_cast<unsigned char>(std::streambuf::traits_type::to_char_type(c));
+  const int byte = front();
+  if (byte == END) return END;
   if (byte == CTRL_Z) {
     ended_ = true;  // nothing after it is ever read
     return END;
@@ -38,14 +52,14 @@ void PictureRecordReader::advance() {
   lastWasLineEnd_ = byte == CR || byte == LF;
   if (firstCount_ < sizeof first_) first_[firstCount_++] = static_cast<char>(byte);
   ++consumed_;
-  source_.sbumpc();
+  take();
 }
 
 std::string_view PictureRecordReader::firstBytes() {
   while (firstCount_ < sizeof first_) {
-    const auto c = source_.sbumpc();
-    if (c == std::streambuf::traits_type::eof()) break;
-    first_[firstCount_++] = std::streambuf::traits_type::to_char_type(c);
+    const int byte = take();
+    if (byte == END) break;
+    first_[firstCount_++] = static_cast<char>(byte);
   }
   return {first_, firstCount_};
 }

@@ -2,9 +2,10 @@
 // The records of the picture file, read byte by byte from the front.
 
 #include <cstddef>
-#include <streambuf>
 #include <string>
 #include <string_view>
+
+#include "platform/file_read.h"
 
 namespace xmas {
 
@@ -17,7 +18,7 @@ constexpr size_t MAX_PICTURE_FILE_BYTES = 16 * 1024 * 1024;
 
 class PictureRecordReader {
  public:
-  explicit PictureRecordReader(std::streambuf& source) : source_(source) {}
+  explicit PictureRecordReader(InputBytes& source) : source_(source), buffer_(READ_BYTES, '\0') {}
 
   // The next record's text, trimmed. A comma or a CR (with the LF after it) ends a record; an
   // LF, a CR directly after dropped LFs and a NUL are dropped; byte 26 is the end of the file.
@@ -35,10 +36,18 @@ class PictureRecordReader {
   std::string_view firstBytes();
 
  private:
+  static constexpr size_t READ_BYTES = 16 * 1024;
+
   int peek();
   void advance();
+  // The byte at the front (-1 at the end of the file), and the one after it.
+  int front();
+  int take();
 
-  std::streambuf& source_;
+  InputBytes& source_;
+  std::string buffer_;  // what the source gave last, from at_ to held_ not yet taken
+  size_t at_ = 0;
+  size_t held_ = 0;
   std::string text_;
   bool ended_ = false;  // byte 26 seen
   bool lastWasCr_ = false;

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <streambuf>
 #include <string>
 
 #include "platform/card_event.h"
@@ -13,14 +12,10 @@ namespace xmas {
 
 class HostRun {
  public:
-  // File input: the file opened for reading, byte by byte to its end. A read that has to wait
-  // (a pipe or a FIFO with nothing written yet) calls wait() every few milliseconds, and ends
-  // when the platform is asked to stop. Throws InputFileError. Null leaves the file to the
-  // standard library, which may block while it waits.
-  virtual std::unique_ptr<std::streambuf> openInputFile(const std::string& /*path*/,
-                                                        InputWait /*wait*/) {
-    return nullptr;
-  }
+  // File input: the file opened for reading, to its end. A read that has to wait (a pipe or a
+  // FIFO with nothing written yet) calls wait() every few milliseconds, and ends when the
+  // platform is asked to stop. Throws InputFileError, also for a host that reads no files.
+  virtual std::unique_ptr<InputBytes> openInputFile(const std::string& path, InputWait wait) = 0;
 
   // Every entry the player takes (for the tone log); called on the tick's context.
   virtual void toneEntryTaken(bool /*counted*/, uint16_t /*ticks*/, uint16_t /*divisor*/) {}

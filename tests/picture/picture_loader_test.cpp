@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/errors.h"
+#include "support/null_platform.h"
 
 namespace xmas {
 namespace {
@@ -156,13 +157,17 @@ class PictureFile : public PictureLoader {
  protected:
   void SetUp() override {
     PictureLoader::SetUp();
+    surface.platform = &platform;
     directory =
         std::filesystem::path(XMAS_BINARY_DIR) /
         ("picture_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
          ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(directory);
   }
-  void TearDown() override { std::filesystem::remove_all(directory); }
+  void TearDown() override {
+    surface.platform = nullptr;
+    std::filesystem::remove_all(directory);
+  }
   ErrorCode openFails(const std::filesystem::path& path) {
     try {
       loadPicture(surface, path.string());
@@ -172,6 +177,7 @@ class PictureFile : public PictureLoader {
     ADD_FAILURE() << "loaded " << path;
     return ErrorCode::OutOfStackSpace;
   }
+  test_support::NullPlatform platform;
   std::filesystem::path directory;
 };
 

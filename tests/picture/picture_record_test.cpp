@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,8 +16,25 @@ struct RecordCase {
   std::vector<std::string> records;  // then the end of the file
 };
 
+// A source that gives one byte at a time, as a slow pipe may: every byte falls at the edge of
+// what the reader holds.
+class TrickleInput final : public InputBytes {
+ public:
+  explicit TrickleInput(std::string bytes) : bytes_(std::move(bytes)) {}
+  size_t read(std::span<char> to) override {
+    if (at_ == bytes_.size() || to.empty()) return 0;
+    to[0] = bytes_[at_++];
+    return 1;
+  }
+
+ private:
+  std::string bytes_;
+  size_t at_ = 0;
+};
+
+template <typename Source = MemoryInput>
 std::vector<std::string> readAll(const std::string& bytes, ErrorCode& endedWith) {
-  std::stringbuf source(bytes);
+  Source source(bytes);
   PictureRecordReader reader(source);
   std::vector<std::string> records;
   try {
@@ -33,6 +50,9 @@ class ReadRecord : public ::testing::TestWithParam<RecordCase> {};
 TEST_P(ReadRecord, SplitsAndTrimsRecords) {
   ErrorCode ended = ErrorCode::OutOfMemory;
   EXPECT_EQ(readAll(GetParam().bytes, ended), GetParam().records);
+  EXPECT_EQ(ended, ErrorCode::InputPastEndOfFile);
+  ended = ErrorCode::OutOfMemory;
+  EXPECT_EQ(readAll<TrickleInput>(GetParam().bytes, ended), GetParam().records);
   EXPECT_EQ(ended, ErrorCode::InputPastEndOfFile);
 }
 
@@ -56,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{std::string(300, '1') + "/2\r\n", {std::string(300, '1') + "/2"}}));
 
 TEST(ReadRecordPosition, CountsRecordsAndTheirLines) {
-  std::stringbuf source("1/2,3/4\r\n5/6\r\n\n7/8\r\n");
+  MemoryInput source("1/2,3/4\r\n5/6\r\n\n7/8\r\n");
   PictureRecordReader reader(source);
   const std::vector<std::pair<int, int>> expected = {{1, 1}, {2, 1}, {3, 2}, {4, 4}};
   for (const auto& [record, line] : expected) {
@@ -68,7 +88,7 @@ TEST(ReadRecordPosition, CountsRecordsAndTheirLines) {
 
 // The error a whole read of bytes ends with, and its details.
 std::pair<ErrorCode, std::string> endOf(const std::string& bytes) {
-  std::stringbuf source(bytes);
+  MemoryInput source(bytes);
   PictureRecordReader reader(source);
   try {
     for (;;) reader.readRecord();
@@ -102,7 +122,7 @@ TEST(ReadRecordPosition, TheEndFallsOnTheLastLine) {
                                                           {"1/2\r\n3/4", 2},
                                                           {"1/2\r\n\r\n\r\n", 3}};
   for (const auto& [bytes, line] : cases) {
-    std::stringbuf source(bytes);
+    MemoryInput source(bytes);
     PictureRecordReader reader(source);
     try {
       for (;;) reader.readRecord();
@@ -113,7 +133,7 @@ TEST(ReadRecordPosition, TheEndFallsOnTheLastLine) {
 }
 
 TEST(ReadRecordPosition, FirstBytesReadOnPastAFailure) {
-  std::stringbuf source(std::string("RIFF\x1a\r,\0WEBPVP8 more", 20));
+  MemoryInput source(std::string("RIFF\x1a\r,\0WEBPVP8 more", 20));
   PictureRecordReader reader(source);
   EXPECT_EQ(reader.readRecord(), "RIFF");
   EXPECT_EQ(reader.firstBytes(), std::string_view("RIFF\x1a\r,\0WEBP", 12));

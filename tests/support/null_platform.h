@@ -1,10 +1,13 @@
 #pragma once
-// A platform that answers nothing and does nothing: the base of the test, benchmark and fuzz
-// doubles, which override only what they need.
+// A platform that answers nothing and does nothing but read files as the native hosts do: the
+// base of the test, benchmark and fuzz doubles, which override only what they need.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 
+#include "io/input_file.h"
 #include "platform/platform.h"
 
 namespace xmas::test_support {
@@ -28,6 +31,9 @@ class NullPlatform : public Platform {
   void setToneDivisor(uint16_t) override {}
   void connectSpeaker(bool) override {}
   void finishRun(int) override {}
+  std::unique_ptr<InputBytes> openInputFile(const std::string& path, InputWait wait) override {
+    return openDescriptorInput(path, std::move(wait));
+  }
 };
 
 }  // namespace xmas::test_support

@@ -13,6 +13,7 @@
 #include "common/errors.h"
 #include "dither/page_fit.h"
 #include "dither/quantise.h"
+#include "io/input_file.h"
 #include "io/output_file.h"
 #include "io/png_file.h"
 #include "photo/photo_reader.h"
@@ -52,15 +53,22 @@ struct LoadedPicture {
 LoadedPicture loadAsCard(const std::string& path) {
   LoadedPicture loaded;
   setCardScreen(*loaded.surface, 1, 0);
-  std::filebuf file;
+  std::unique_ptr<InputBytes> file;
   try {
-    file = openPictureFile(path);
+    try {
+      file = openDescriptorInput(path, {});
+    } catch (const InputFileError& e) {
+      raisePictureOpenFailure(path, e);
+    }
   } catch (const CardError& e) {
     pictureFault(path, describe(e));
   }
-  PictureRecordReader records(file);
+  PictureRecordReader records(*file);
   try {
     drawPicture(*loaded.surface, records);
+  } catch (const InputFileError& e) {
+    pictureFault(path, "cannot be read after record " + std::to_string(records.recordNumber()) +
+                           ": " + e.what());
   } catch (CardError& e) {
     if (std::string hint = imageHint(path, records.firstBytes()); !hint.empty())
       e.addDetail(std::move(hint));

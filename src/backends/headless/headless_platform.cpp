@@ -154,8 +154,8 @@ void HeadlessPlatform::pumpEvents() {
   stopOnFailure();
 }
 
-std::unique_ptr<std::streambuf> HeadlessPlatform::openInputFile(const std::string& path,
-                                                                InputWait wait) {
+std::unique_ptr<InputBytes> HeadlessPlatform::openInputFile(const std::string& path,
+                                                             InputWait wait) {
   return openDescriptorInput(path, [wait = std::move(wait)] {
     if (wait) wait();
     exitOnStopSignal();

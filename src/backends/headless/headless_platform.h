@@ -101,7 +101,7 @@ class HeadlessPlatform final : public Platform {
   void finishRun(int status) override;
   void toneEntryTaken(bool counted, uint16_t ticks, uint16_t divisor) override;
   void cardEvent(CardEvent event, int value) override;
-  std::unique_ptr<std::streambuf> openInputFile(const std::string& path, InputWait wait) override;
+  std::unique_ptr<InputBytes> openInputFile(const std::string& path, InputWait wait) override;
 
   int64_t cardMilliseconds() const { return clock_.milliseconds(); }
   uint64_t ticksPassed() const { return clock_.ticksPassed(); }  // player ticks whose time has come

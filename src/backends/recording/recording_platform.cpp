@@ -1,6 +1,5 @@
 #include "backends/recording/recording_platform.h"
 
-#include <sstream>
 #include <string>
 
 #include "capture/speaker_recorder.h"
@@ -43,9 +42,10 @@ class RecordingPlatform final : public Platform {
   void connectSpeaker(bool connected) override {
     speaker_.setConnected(clock_.changeFrame(AUDIO_SAMPLE_RATE), connected);
   }
-  std::unique_ptr<std::streambuf> openInputFile(const std::string&, InputWait) override {
-    if (options_.picture.empty()) return nullptr;
-    return std::make_unique<std::stringbuf>(options_.picture, std::ios::in);
+  std::unique_ptr<InputBytes> openInputFile(const std::string&, InputWait) override {
+    // The recording's one file is the picture it was given.
+    if (options_.picture.empty()) throw InputFileError("No such file or directory", false);
+    return std::make_unique<MemoryInput>(options_.picture);
   }
   void finishRun(int) override {
     if (ended_) return;

@@ -5,7 +5,7 @@
 //   pointer      present, never moved; keys: none
 //   sound, tick  the headless card's virtual clock: 1 ms a pass of a waiting loop, the player
 //                ticks at their own times, the speaker's samples to `sound` before each frame
-//   files        the picture, from memory when the host gives its bytes
+//   files        the picture, from the bytes the host gives
 //   full screen  no; outputs: none of its own
 // The pages and samples are the headless card's for the same options, so a video made from
 // them shows what `--headless --video` shows. No files, no threads, no wall clock: it builds
@@ -28,8 +28,8 @@ struct RecordingOptions {
   std::function<void(const DisplayView* page, int64_t frame)> frame;
   // The speaker at 48 kHz mono, in order and without gaps, always up to a frame's time first.
   std::function<void(std::span<const int16_t> samples)> sound;
-  // The picture file's bytes, held in memory for a host without files: the card reads them
-  // whatever name it opens. Empty: the card opens its picture file itself.
+  // The picture file's bytes, held in memory: the card reads them whatever name it opens.
+  // Empty: there is no picture, and the card reports its picture file missing.
   std::string picture;
 };
 

@@ -127,7 +127,7 @@ class SdlPlatform final : public Platform {
   void finishRun(int status) override;
   void cardEvent(CardEvent event, int value) override;
   // A FIFO or a stalled pipe keeps the window answering while the picture waits for bytes.
-  std::unique_ptr<std::streambuf> openInputFile(const std::string& path, InputWait wait) override {
+  std::unique_ptr<InputBytes> openInputFile(const std::string& path, InputWait wait) override {
     return openDescriptorInput(path, [wait = std::move(wait)] {
       if (wait) wait();
       exitOnStopSignal();

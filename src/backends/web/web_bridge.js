@@ -139,33 +139,36 @@ mergeInto(LibraryManager.library, {
   // apply. The page fetches (card-page.js: its deadlines, what it shows while it waits, the
   // 16 MB cut): a file that does not come in time is offered again there, and the card waits;
   // one that is not there, or too large, is missing, as the card then reports.
-  xmas_web_fetch__deps: ['$FS'],
-  xmas_web_fetch: function(url, path) {
+  xmas_web_fetch: function(url) {
     var address = UTF8ToString(url);
-    var file = UTF8ToString(path);
     var files = Module.xmasEmbedded ? Module.xmasEmbedded.files : {};
     if (Object.prototype.hasOwnProperty.call(files, address)) {
-      FS.writeFile(file, files[address]);
-      return 1;
+      Module.xmasHeldBytes = files[address];
+      return files[address].length;
     }
     return Asyncify.handleSleep(function(wakeUp) {
       var fetched = Module.xmasPage.fetchPicture(address);
       if (!fetched) {
         err('xmascard: not an http(s) address: ' + address);
-        wakeUp(0);
+        wakeUp(-1);
         return;
       }
       fetched.then(function(bytes) {
         Module.xmasPage.progress('picture', 1, 1);
         if (bytes instanceof Error) {
           err('xmascard: cannot fetch ' + address + ': ' + bytes.message);
-          wakeUp(0);
+          wakeUp(-1);
           return;
         }
-        FS.writeFile(file, bytes);
-        wakeUp(1);
+        Module.xmasHeldBytes = bytes;
+        wakeUp(bytes.length);
       });
     });
+  },
+
+  xmas_web_take_bytes: function(out) {
+    HEAPU8.set(Module.xmasHeldBytes, out);
+    Module.xmasHeldBytes = null;
   },
 
   // Waits for the gesture that opens the card, or a dropped picture: 1 for a dropped one.
@@ -179,15 +182,14 @@ mergeInto(LibraryManager.library, {
     return Module.xmasPage.dropped ? 1 : 0;
   },
 
-  xmas_web_take_drop__deps: ['$FS'],
   xmas_web_take_drop: function() {
     var page = Module.xmasPage;
-    if (!page.dropped) return 0;
-    FS.writeFile(XMAS_SHARED.droppedPicture, page.dropped);
+    if (!page.dropped) return -1;
+    Module.xmasHeldBytes = page.dropped;
     page.dropped = null;
     // Taken by the card that ran: no open waits for it any more.
     if (page.pending && page.pending.dropped) page.pending = null;
-    return 1;
+    return Module.xmasHeldBytes.length;
   },
 
   xmas_web_viewport: function(out) {

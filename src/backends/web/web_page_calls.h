@@ -7,10 +7,13 @@
 extern "C" {
 // Options and files.
 int xmas_web_option(const char* name, char* out, int size);
-int xmas_web_fetch(const char* url, const char* path);
+// A fetched or dropped file's length (-1 when there is none), whose bytes the page then holds
+// until xmas_web_take_bytes copies them out.
+int xmas_web_fetch(const char* url);
 int xmas_web_wait_open(void);
 int xmas_web_drop_pending(void);
 int xmas_web_take_drop(void);
+void xmas_web_take_bytes(char* out);
 // Presenting.
 int xmas_web_visible(void);
 void xmas_web_viewport(double* out);

@@ -3,7 +3,12 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
 
 #include "backends/web/portable/text_screen_html.h"
 #include "backends/web/shared_constants.h"
@@ -21,6 +26,22 @@ static_assert(static_cast<int>(CardEvent::SnowPass) == web_shared::CARD_EVENT_SN
               "the page reads the card's events by the numbers in shared_constants.json");
 
 namespace {
+
+// The files the page has given the card (fetched or dropped pictures), by path: the page's
+// own, kept from one card to the next.
+std::map<std::string, std::string>& pageFiles() {
+  static std::map<std::string, std::string> files;
+  return files;
+}
+
+// The bytes the page holds after a fetch or a drop that gave `length` of them (-1: none).
+bool takePageFile(int length, const std::string& path) {
+  if (length < 0) return false;
+  std::string bytes(static_cast<size_t>(length), '\0');
+  xmas_web_take_bytes(bytes.data());
+  pageFiles()[path] = std::move(bytes);
+  return true;
+}
 
 constexpr int64_t LONGEST_NAP_US = 100'000;  // page events are handled while the card naps
 
@@ -85,10 +106,13 @@ class WebPlatform final : public Platform {
   }
   // The picture comes while the title waits for it, as from a slow disk; once fetched it stays
   // in the page's files for the cards that follow.
-  std::unique_ptr<std::streambuf> openInputFile(const std::string& path, InputWait) override {
+  std::unique_ptr<InputBytes> openInputFile(const std::string& path, InputWait) override {
     if (!options_.fetchedPath.empty() && path == options_.fetchedPath)
       web::fetchFile(options_.pictureAddress, path);
-    return nullptr;
+    const std::map<std::string, std::string>& files = pageFiles();
+    const auto file = files.find(path);
+    if (file == files.end()) throw InputFileError(std::strerror(ENOENT), false);
+    return std::make_unique<MemoryInput>(file->second);
   }
   void toneEntryTaken(bool counted, uint16_t ticks, uint16_t divisor) override {
     xmas_web_tone(static_cast<double>(speaker_.ticksDone()), counted, ticks, divisor);
@@ -148,7 +172,7 @@ std::string option(const char* name) {
 }
 
 bool fetchFile(const std::string& url, const std::string& path) {
-  return xmas_web_fetch(url.c_str(), path.c_str()) != 0;
+  return takePageFile(xmas_web_fetch(url.c_str()), path);
 }
 
 bool waitToOpen() {
@@ -156,7 +180,7 @@ bool waitToOpen() {
 }
 
 bool takeDroppedPicture() {
-  return xmas_web_take_drop() != 0;
+  return takePageFile(xmas_web_take_drop(), DROPPED_PICTURE);
 }
 
 void cardEnded(int status) {

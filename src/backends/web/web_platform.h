@@ -53,7 +53,7 @@ namespace web {
 // A query option of the page's address ("" when absent) and whether it is there at all.
 bool hasOption(const char* name);
 std::string option(const char* name);
-// Fetches url into the file path of the in-memory file system; false when it cannot.
+// Fetches url into the page's file `path`, which the card then opens; false when it cannot.
 bool fetchFile(const std::string& url, const std::string& path);
 // Waits for the gesture that opens the card: the start screen's or the "open again" one, or a
 // picture dropped on the page. True for a dropped picture, which waits in DROPPED_PICTURE.

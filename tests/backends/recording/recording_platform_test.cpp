@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,11 +56,17 @@ Recorded headlessRun(const CardOptions& card, double seconds, int fps) {
   return out;
 }
 
+std::string fileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The card recorded with the bytes of its picture file, or with the given picture.
 Recorded recordingRun(const CardOptions& card, double seconds, int fps,
-                      const std::string& picture = "") {
+                      std::optional<std::string> picture = std::nullopt) {
   Recorded out;
   RecordingOptions options;
-  options.picture = picture;
+  options.picture = picture ? *picture : fileBytes(card.picturePath);
   options.untilMilliseconds = static_cast<int64_t>(seconds * 1000);
   options.framesPerSecond = fps;
   int64_t expected = 0;
@@ -88,17 +95,16 @@ TEST(RecordingPlatform, FramesAndSamplesAreTheHeadlessCardsOwn) {
   }
 }
 
-// A host without files gives the picture's bytes: the same card as from the file.
+// The picture is the bytes the host gives, whatever name the card opens; none is reported.
 TEST(RecordingPlatform, APictureInMemoryIsThePictureFile) {
   CardOptions card = wordsCard();
-  std::ifstream file(card.picturePath, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string bytes = fileBytes(card.picturePath);
   ASSERT_GT(bytes.size(), 1000u);
   const Recorded fromFile = recordingRun(card, 4, 30);
   card.picturePath = "/nowhere/card.ddr";
   const Recorded fromMemory = recordingRun(card, 4, 30, bytes);
   EXPECT_EQ(fromMemory.frames, fromFile.frames);
-  const Recorded missing = recordingRun(card, 4, 30);
+  const Recorded missing = recordingRun(card, 4, 30, "");
   EXPECT_NE(missing.status, 0) << "the missing file is reported";
   EXPECT_NE(missing.frames, fromFile.frames);
 }
