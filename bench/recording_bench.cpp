@@ -35,7 +35,8 @@ void BM_RecordTenSeconds(benchmark::State& state) {
   xmas::CardOptions card;
   card.picturePath = XMAS_BINARY_DIR "/xmas.ddr";
   std::ifstream file(card.picturePath, std::ios::binary);
-  const std::string picture((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string picture((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
   card.greeting = "Happy Holidays!";
   card.from = "Love, Ann and Tom";
   std::vector<uint32_t> page(size_t{xmas::PAGE_WIDTH} * xmas::PAGE_HEIGHT);

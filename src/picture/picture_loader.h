@@ -33,8 +33,9 @@ constexpr int PROGRESS_RECORDS = 256;
 // Draws the picture file onto the active page. Errors: "File not found", "Path not found",
 // "Input past end of file", "Illegal function call", "Overflow", "Out of memory" (a limit of
 // picture_record.h passed). The file comes through the surface's platform (with none, it is
-// not found); while the platform's read waits for bytes, progress is called. A file error carries the
-// file and the system's reason as detail, and a failing file that is an image says so.
+// not found); while the platform's read waits for bytes, progress is called. A file error
+// carries the file and the system's reason as detail, and a failing file that is an image says
+// so.
 void loadPicture(Surface& surface, const std::string& fileName, LoadProgress progress = {});
 // The same from bytes already in memory (the fuzzer and the tools).
 void loadPictureBytes(Surface& surface, std::string_view bytes);

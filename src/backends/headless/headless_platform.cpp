@@ -155,7 +155,7 @@ void HeadlessPlatform::pumpEvents() {
 }
 
 std::unique_ptr<InputBytes> HeadlessPlatform::openInputFile(const std::string& path,
-                                                             InputWait wait) {
+                                                            InputWait wait) {
   return openDescriptorInput(path, [wait = std::move(wait)] {
     if (wait) wait();
     exitOnStopSignal();
