@@ -580,6 +580,19 @@ class CardWindow(PageTest):
         b.mouse("mouseMoved", *b.driver_point(100, 100))  # the card itself
         b.wait_for("Module.xmas.trace.some(e => e[1] === %d)" % MENU_OPENED)
 
+    def test_no_full_screen_button_where_the_page_cannot_go_full_screen(self):
+        with open(os.path.join(self.served, "framed.html"), "w") as page:
+            page.write('<!DOCTYPE html><iframe src="index.html" allow="fullscreen \'none\'" '
+                       'width="800" height="600"></iframe>')
+        b = self.browser
+        b.send("Page.navigate", url=self.site.url + "framed.html")
+        frame = "document.querySelector('iframe').contentWindow"
+        b.wait_for("!!document.querySelector('iframe') && !!(%s.Module && %s.Module.xmas)"
+                   % (frame, frame))
+        self.assertFalse(b.evaluate("%s.document.fullscreenEnabled" % frame))
+        self.assertTrue(b.evaluate("%s.document.getElementById('fullscreen').hidden" % frame))
+        self.assertTrue(b.evaluate("document.fullscreenEnabled"), "allowed outside the frame")
+
     def test_a_hidden_tab_shows_nothing_and_the_music_goes_on(self):
         self.open_card()
         b = self.browser

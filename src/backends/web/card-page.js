@@ -371,7 +371,10 @@
     });
   });
   // The full-screen button lies in the letterbox: what happens on it never reaches the card.
+  // Where the page cannot be shown full screen (an iPhone's browser, a frame not allowed to) it
+  // would do nothing, so it is not there.
   var button = $('fullscreen');
+  if (!document.fullscreenEnabled) button.hidden = true;
   ['mousedown', 'mouseup', 'mousemove', 'click', 'keydown', 'touchstart', 'touchend'].forEach(
       function(type) {
         button.addEventListener(type, function(event) { event.stopPropagation(); });
