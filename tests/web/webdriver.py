@@ -70,10 +70,11 @@ class WebKit:
                            XDG_CACHE_HOME=os.path.join(self.home, "cache"),
                            XDG_DATA_HOME=os.path.join(self.home, "data"),
                            XDG_RUNTIME_DIR=self.home)
-        # WebKitGTK runs its web processes in a bubblewrap sandbox, which cannot be set up
-        # inside a container or a chroot without user namespaces; WebKit's documented switch
-        # for such places turns it off. The browser is only ever pointed at loopback here.
-        environment["WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"] = "1"
+        # MiniBrowser keeps its web processes out of WebKit's bubblewrap sandbox unless told
+        # --enable-sandbox, so it starts as root in a container or a bare root as it is; it is
+        # only ever pointed at loopback here.
+        # No accessibility bus to look for (a bare root has no D-Bus session).
+        environment["NO_AT_BRIDGE"] = "1"
         self.port = free_port()
         self.log = tempfile.TemporaryFile()
         self.process = subprocess.Popen([driver, "--port=%d" % self.port], env=environment,
@@ -175,11 +176,6 @@ class WebKit:
             "type": "key", "id": "keyboard",
             "actions": [{"type": "keyDown", "value": value}, {"type": "keyUp", "value": value}]}]})
         self.command("DELETE", "/actions")
-
-    def screenshot(self):
-        """The viewport as PNG bytes."""
-        import base64
-        return base64.b64decode(self.command("GET", "/screenshot"))
 
     def close(self):
         try:

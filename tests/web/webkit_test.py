@@ -127,9 +127,10 @@ class InWebKit(unittest.TestCase):
         # tap away from where the opening tap left it, above the buttons.
         b.pointer("touch", *self.driver_point(320, 40))
         self.menu_opened()
-        # The finger menu is there for screen readers and keys, its focus on CANCEL; with no
-        # touch screen it stays unseen, and the card's own buttons take the taps.
-        b.wait_for("document.activeElement && document.activeElement.id === 'menu-cancel'")
+        # The finger menu is there for screen readers and keys; with no touch screen it stays
+        # unseen, and the card's own buttons take the taps. (Its focus on CANCEL is not waited
+        # for: a pass of the card between the tap's move and its press opens the menu on the
+        # move, and the press then takes the focus away, in any browser.)
         self.assertFalse(b.evaluate("Module.xmas.touch"), "WebKitGTK here has no touch screen")
         b.wait_for("Module.xmas.targets > 0")
         b.pointer("touch", *self.driver_point(web_test.BUTTON_MIDDLE_X,
@@ -178,23 +179,26 @@ class InWebKit(unittest.TestCase):
         self.assertEqual(self.choices(), [CANCEL, EXIT_PROGRAM])
         self.assertEqual(b.evaluate("document.activeElement.id"), "open-again")
 
-    # WebKit shows a focus that a script moves as :focus-visible only when the focus it
-    # replaces was shown: after a tap or click opened the menu (or a click on the finger menu
-    # came before the key that opens it again), the keys move an unseen focus round the finger
-    # menu, which stays collapsed (Chromium shows it after a key). The page's
-    # focus({focusVisible: true}) on those keys mends it.
+    # WebKit shows a focus that a script moves as :focus-visible only where the focus before
+    # was shown, or no click came before it: once a tap or click has opened the card and the
+    # mouse its menu (the focus then put on CANCEL unseen, as it should be), the arrow keys
+    # move an unseen focus round the finger menu, which stays collapsed to a pixel. Chromium
+    # shows a focus moved after a key. The page's focus({focusVisible: true}) on those keys
+    # mends it.
     @unittest.expectedFailure
-    def test_the_arrow_keys_show_the_finger_menu_a_tap_opened(self):
+    def test_the_arrow_keys_show_the_finger_menu_the_mouse_opened(self):
         b = self.browser
         b.open(self.site.url + "?fps=30")
         b.wait_for("window.Module && Module.xmas.ready", 30)
         b.pointer("touch", self.width / 2, self.height / 2)
         b.wait_for("Module.xmas.stats.pass >= 2", 30)
-        b.pointer("touch", *self.driver_point(320, 40))
+        b.move(*self.driver_point(320, 40))  # a move alone: no press to take the focus
         self.menu_opened()
         b.wait_for("document.activeElement && document.activeElement.id === 'menu-cancel'")
         b.key("\uE015")  # ArrowDown: round to STOP MUSIC
         b.wait_for("document.activeElement.id === 'menu-stop'")
+        self.assertTrue(b.evaluate("document.activeElement.matches(':focus-visible')"),
+                        "the focus the keys moved is shown")
         self.check_finger_menu_shown()
 
 
@@ -202,7 +206,7 @@ class InWebKitOnADesktop(InWebKit):
     width, height = 1280, 800
     test_a_tap_opens_the_card_and_chooses_in_its_menu = None
     test_the_finger_menu_shown_by_the_keys_takes_taps = None
-    test_the_arrow_keys_show_the_finger_menu_a_tap_opened = None
+    test_the_arrow_keys_show_the_finger_menu_the_mouse_opened = None
 
     def test_a_click_opens_the_card_and_the_keys_answer_its_menu(self):
         b = self.browser
