@@ -22,7 +22,8 @@ import webdriver
 MENU_OPENED, MENU_CHOICE, EXIT_PROGRAM, CANCEL, SNOW_PASS = (
     web_test.MENU_OPENED, web_test.MENU_CHOICE, web_test.EXIT_PROGRAM, web_test.CANCEL,
     web_test.SNOW_PASS)
-# Sound waits for a gesture, as Safari has it: WebKit's own setting for media and Web Audio.
+# Sound waits for a gesture, as Safari has it. WebKitGTK holds a Web Audio context made without
+# one already; its setting for media says the same of the rest.
 GESTURE_GATED = ["--media-playback-requires-user-gesture=true"]
 # Every value body[data-state] takes, in order, kept from before the first gesture.
 WATCH_STATES = """(() => {
