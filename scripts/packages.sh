@@ -10,7 +10,7 @@ RUN_PACKAGES=(
 )
 WEB_PACKAGES=(emscripten python3)
 TEST_PACKAGES=(
-  "${WEB_PACKAGES[@]}" chromium firefox-esr python3-websocket ca-certificates
+  "${WEB_PACKAGES[@]}" chromium firefox-esr webkit2gtk-driver python3-websocket ca-certificates
   libgtest-dev libgmock-dev libbenchmark-dev
   clang clang-format libclang-rt-14-dev
   xvfb xdotool imagemagick x11-utils openbox aubio-tools sox
