@@ -183,10 +183,7 @@ class InWebKit(unittest.TestCase):
     # WebKit shows a focus that a script moves as :focus-visible only where the focus before
     # was shown, or no click came before it: once a tap or click has opened the card and the
     # mouse its menu (the focus then put on CANCEL unseen, as it should be), the arrow keys
-    # move an unseen focus round the finger menu, which stays collapsed to a pixel. Chromium
-    # shows a focus moved after a key. The page's focus({focusVisible: true}) on those keys
-    # mends it.
-    @unittest.expectedFailure
+    # would move an unseen focus round the finger menu, which stays collapsed to a pixel.
     def test_the_arrow_keys_show_the_finger_menu_the_mouse_opened(self):
         b = self.browser
         b.open(self.site.url + "?fps=30")

@@ -287,7 +287,9 @@
     event.preventDefault();
     if (step) {
       var at = fingerButtons.indexOf(on);
-      $(fingerButtons[(at + step + fingerButtons.length) % fingerButtons.length]).focus();
+      // Shown as a key's focus: WebKit hides a focus a script moves after a click.
+      $(fingerButtons[(at + step + fingerButtons.length) % fingerButtons.length])
+          .focus({focusVisible: true});
     } else {
       chooseFinger(event.key === 'Escape' ? 'menu-cancel' : on);
     }
