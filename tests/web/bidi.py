@@ -13,6 +13,8 @@ import time
 
 import websocket  # Debian's python3-websocket
 
+import browser_support
+
 # What a test profile needs: sound without a gesture from the harness, nothing fetched from
 # elsewhere, no first-run pages.
 PREFERENCES = {
@@ -102,14 +104,9 @@ class Firefox:
         return json.loads(value["value"]) if value.get("type") == "string" else None
 
     def wait_for(self, expression, timeout=20.0, interval=0.05):
-        deadline = time.monotonic() + timeout
-        while True:
-            value = self.evaluate("!!(%s) && (%s)" % (expression, expression))
-            if value:
-                return value
-            if time.monotonic() > deadline:
-                raise AssertionError("timed out waiting for: " + expression)
-            time.sleep(interval)
+        # A value JSON has no form for (undefined) is carried as false.
+        return browser_support.wait_for(
+            lambda e: self.evaluate("!!(%s) && (%s)" % (e, e)), expression, timeout, interval)
 
     def key(self, value):
         self.send("input.performActions", context=self.context, actions=[{
@@ -154,12 +151,7 @@ class Firefox:
                 pass
             self.ws.close()
         finally:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+            browser_support.stop(self.process)
             # The reader ends at the pipe's end, once every process that held it is gone.
             self.reader.join(5)
             self.process.stderr.close()

@@ -18,6 +18,8 @@ import zlib
 
 import websocket  # Debian's python3-websocket
 
+import browser_support
+
 # The shown canvas read at the page's own size (a pixel of each whole-factor cell), as 640 x 350
 # RGBA bytes in base64, and the pass it shows. Any browser's script runner takes it.
 PAGE_READ = """(() => {
@@ -140,14 +142,7 @@ class Browser:
         return result["result"].get("value")
 
     def wait_for(self, expression, timeout=10.0, interval=0.02):
-        deadline = time.monotonic() + timeout
-        while True:
-            value = self.evaluate(expression)
-            if value:
-                return value
-            if time.monotonic() > deadline:
-                raise AssertionError("timed out waiting for: " + expression)
-            time.sleep(interval)
+        return browser_support.wait_for(self.evaluate, expression, timeout, interval)
 
     def wait_for_event(self, method, match=lambda params: True, timeout=20.0):
         """The parameters of the first event of that method whose parameters match, since the
@@ -278,12 +273,7 @@ class Browser:
         try:
             self.ws.close()
         finally:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+            browser_support.stop(self.process)
             # Its helper processes may still be writing into the profile for a moment.
             for _ in range(20):
                 shutil.rmtree(self.profile, ignore_errors=True)

@@ -12,6 +12,8 @@ import time
 import urllib.error
 import urllib.request
 
+import browser_support
+
 MINIBROWSER_PLACES = ["/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser",
                       "/usr/lib/aarch64-linux-gnu/webkit2gtk-4.1/MiniBrowser",
                       "/usr/libexec/webkit2gtk-4.1/MiniBrowser"]
@@ -49,12 +51,7 @@ class Xvfb:
         self.display = ":" + number
 
     def close(self):
-        self.process.terminate()
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        browser_support.stop(self.process)
 
 
 class WebKit:
@@ -146,14 +143,9 @@ class WebKit:
         return json.loads(value["ok"]) if value.get("ok") is not None else None
 
     def wait_for(self, expression, timeout=20.0, interval=0.05):
-        deadline = time.monotonic() + timeout
-        while True:
-            value = self.evaluate("!!(%s) && (%s)" % (expression, expression))
-            if value:
-                return value
-            if time.monotonic() > deadline:
-                raise AssertionError("timed out waiting for: " + expression)
-            time.sleep(interval)
+        # A value JSON has no form for (undefined) is carried as false.
+        return browser_support.wait_for(
+            lambda e: self.evaluate("!!(%s) && (%s)" % (e, e)), expression, timeout, interval)
 
     def pointer(self, kind, x, y):
         """A press and release at (x, y) CSS px of the viewport, by a finger ("touch") or the
@@ -185,12 +177,7 @@ class WebKit:
                 except (OSError, RuntimeError):
                     pass
         finally:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+            browser_support.stop(self.process)
             self.log.close()
             self.xvfb.close()
             shutil.rmtree(self.home, ignore_errors=True)
