@@ -10,28 +10,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "support/card_colours.h"
+
 namespace xmas {
 namespace {
 
 using Rgb = std::array<int, 3>;
 
-// The card's sixteen colours.
-constexpr std::array<Rgb, 16> PALETTE = {{{0, 0, 0},
-                                          {0, 0, 170},
-                                          {0, 170, 0},
-                                          {0, 170, 170},
-                                          {170, 0, 0},
-                                          {170, 0, 170},
-                                          {170, 85, 0},
-                                          {170, 170, 170},
-                                          {85, 85, 85},
-                                          {85, 85, 255},
-                                          {85, 255, 85},
-                                          {85, 255, 255},
-                                          {255, 85, 85},
-                                          {255, 85, 255},
-                                          {255, 255, 85},
-                                          {255, 255, 255}}};
+constexpr auto PALETTE = test_support::CARD_COLOURS<int>;
 
 uint32_t argb(const Rgb& c) {
   return 0xFF000000u | uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | uint32_t(c[2]);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "io/png_file.h"
+#include "support/card_colours.h"
 
 namespace xmas {
 namespace {
@@ -20,22 +21,7 @@ const std::string TOOL = std::string(XMAS_BINARY_DIR) + "/xmascard-picture";
 const std::string DEFAULT_PICTURE = std::string(XMAS_BINARY_DIR) + "/xmas.ddr";
 
 // The default palette as a user's image would hold it.
-constexpr std::array<std::array<uint8_t, 3>, 16> COLOURS = {{{0, 0, 0},
-                                                             {0, 0, 170},
-                                                             {0, 170, 0},
-                                                             {0, 170, 170},
-                                                             {170, 0, 0},
-                                                             {170, 0, 170},
-                                                             {170, 85, 0},
-                                                             {170, 170, 170},
-                                                             {85, 85, 85},
-                                                             {85, 85, 255},
-                                                             {85, 255, 85},
-                                                             {85, 255, 255},
-                                                             {255, 85, 85},
-                                                             {255, 85, 255},
-                                                             {255, 255, 85},
-                                                             {255, 255, 255}}};
+constexpr auto COLOURS = test_support::CARD_COLOURS<uint8_t>;
 
 struct ToolRun {
   int status = -1;
