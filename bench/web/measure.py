@@ -313,21 +313,22 @@ def slow_link(sites, runs):
                 print("    %-18s %6d bytes, %5d to %5d ms" % (name, size, start, end))
 
 
+def runs_and_sites(args):
+    """[--runs N] SITE_DIR ...: how many turns, and the sites that take them."""
+    if args and args[0] == "--runs":
+        return int(args[1]), args[2:]
+    return 1, args
+
+
 def main():
     global SITE, NATIVE
     if len(sys.argv) > 1 and sys.argv[1] == "--slow-link":
-        args = sys.argv[2:]
-        runs = 1
-        if args[0] == "--runs":
-            runs, args = int(args[1]), args[2:]
-        slow_link(args, runs)
+        runs, sites = runs_and_sites(sys.argv[2:])
+        slow_link(sites, runs)
         return 0
     if len(sys.argv) > 1 and sys.argv[1] == "--full-hd":
-        args = sys.argv[2:]
-        runs = 1
-        if args[0] == "--runs":
-            runs, args = int(args[1]), args[2:]
-        full_hd_turns(args, runs)
+        runs, sites = runs_and_sites(sys.argv[2:])
+        full_hd_turns(sites, runs)
         return 1 if misses else 0
     if len(sys.argv) > 2:
         SITE, NATIVE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
