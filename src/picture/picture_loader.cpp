@@ -48,11 +48,8 @@ namespace {
 // The picture's bytes through the platform.
 std::unique_ptr<InputBytes> openInput(Surface& surface, const std::string& fileName,
                                       const LoadProgress& progress) {
-  std::unique_ptr<InputBytes> input;
-  if (surface.platform != nullptr)
-    input = surface.platform->openInputFile(fileName, [&progress] { progress(); });
-  if (!input) throw InputFileError("no host reads files here", false);
-  return input;
+  if (surface.platform == nullptr) throw InputFileError("no host reads files here", false);
+  return surface.platform->openInputFile(fileName, [&progress] { progress(); });
 }
 
 }  // namespace
